@@ -1,0 +1,90 @@
+#include "main/driver.h"
+
+#include <array>
+
+#include "help/help.h"
+#include "messages/messages.h"
+#include "platform/console.h"
+
+namespace pricetrack {
+namespace {
+
+bool begins_with(std::string_view word, std::string_view prefix) {
+  return word.substr(0, prefix.size()) == prefix;
+}
+
+// Inside a file list only these exact words stop the list.
+constexpr std::array<std::string_view, 6> command_words = {"-o", "--open",    "-a",
+                                                           "--average", "-c", "--combine"};
+
+bool is_command_word(std::string_view word) {
+  for (const std::string_view command : command_words) {
+    if (word == command) return true;
+  }
+  return false;
+}
+
+// The number of file-list arguments: the words after the command word up to the first
+// command word among them.
+int count_file_list(std::span<const std::string> argv) {
+  for (std::size_t i = 2; i < argv.size(); ++i) {
+    if (is_command_word(argv[i])) {
+      console::print(console::Stream::out, msg::command_ignored, {argv[i]});
+      return static_cast<int>(i - 2);
+    }
+  }
+  return static_cast<int>(argv.size() - 2);
+}
+
+int run_file_list_command(std::span<const std::string> argv, const CommandEntryPoints& commands,
+                          std::string_view extension) {
+  if (argv.size() == 2) {
+    console::put_line(msg::no_list_files);
+    return 1;
+  }
+  const int quantity = count_file_list(argv);
+  return commands.create_result(argv, quantity, extension);
+}
+
+}  // namespace
+
+int run_command_line(std::span<const std::string> argv, const CommandEntryPoints& commands) {
+  if (argv.empty()) return 0;
+  const std::string_view program_title = argv[0];
+  if (argv.size() == 1) {
+    print_help(program_title, 0);
+    return 1;
+  }
+
+  for (std::size_t i = 1; i < argv.size(); ++i) {
+    if (begins_with(argv[i], "-h")) {
+      print_help(program_title, 0);
+      return 0;
+    }
+    if (begins_with(argv[i], "--help")) {
+      print_help(program_title, 1);
+      return 0;
+    }
+  }
+
+  const std::string_view command = argv[1];
+  if (begins_with(command, "-o") || begins_with(command, "--open")) {
+    if (argv.size() == 2) {
+      console::put_line(msg::no_price_file);
+      return 1;
+    }
+    return commands.create_temp_file(argv[2]);
+  }
+  if (begins_with(command, "-a") || command == "--average") {
+    return run_file_list_command(argv, commands, ".adat");
+  }
+  if (begins_with(command, "-c") || begins_with(command, "--combine")) {
+    return run_file_list_command(argv, commands, ".csv");
+  }
+
+  console::print(console::Stream::out, msg::unknown_parameter, {command});
+  print_help(program_title, 0);
+  return 0;
+}
+
+}  // namespace pricetrack

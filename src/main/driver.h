@@ -1,0 +1,20 @@
+// The command line: help requests, the choice of one command, the count of its file-list
+// arguments. The commands come in as parameters so that the choice can be tested alone.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace pricetrack {
+
+struct CommandEntryPoints {
+  int (*create_temp_file)(const std::string& price_filename);
+  int (*create_result)(std::span<const std::string> raw_files, int quantity,
+                       std::string_view extension);
+};
+
+// Runs the command line `argv` (element 0 the program's name) and returns the exit code.
+int run_command_line(std::span<const std::string> argv, const CommandEntryPoints& commands);
+
+}  // namespace pricetrack

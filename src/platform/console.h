@@ -1,0 +1,44 @@
+// The console: everything the tool prints and the one reply it reads. The tool's own texts
+// are CP866; a terminal that shows UTF-8 receives them converted, a file or a pipe receives
+// the CP866 bytes. Names and the system's error texts are written unchanged in every case.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace pricetrack::console {
+
+enum class Stream { out, err };
+
+// One value for a "%s" or "%d" of a message. It is written as it is, never converted.
+struct Arg {
+  Arg(std::string_view text_value) : text(text_value) {}
+  Arg(const std::string& text_value) : text(text_value) {}
+  Arg(const char* text_value) : text(text_value) {}
+  Arg(int number_value) : is_number(true), number(number_value) {}
+
+  std::string_view text;
+  bool is_number = false;
+  int number = 0;
+};
+
+// printf: the message `format`, its "%s" and "%d" filled from `args` in order.
+void print(Stream stream, std::string_view format, std::initializer_list<Arg> args = {});
+
+// puts: the message and a line end on standard output.
+void put_line(std::string_view text);
+
+// perror: the filled message, ": ", the system's text for `error_number` and a line end on
+// standard error.
+void report(std::string_view format, std::initializer_list<Arg> args, int error_number);
+inline void report(std::string_view text, int error_number) { report(text, {}, error_number); }
+
+// Text that is CP866 by contract but not the tool's own (the help file).
+void print_cp866(Stream stream, std::string_view bytes);
+
+// Reads one line of standard input, at most `limit` bytes of it, line end included. False
+// when standard input is at its end and nothing could be read.
+bool read_reply(std::string& reply, std::size_t limit);
+
+}  // namespace pricetrack::console

@@ -1,0 +1,62 @@
+// The file-system layer: owned file handles and the few calls the tool makes on files,
+// each returning 0 or the system's error number. A directory is never a file here.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace pricetrack::fs {
+
+#ifdef _WIN32
+inline constexpr std::string_view line_end = "\r\n";
+#else
+inline constexpr std::string_view line_end = "\n";
+#endif
+
+// An open file; closed when it goes out of scope unless `close_file` closed it before.
+struct File {
+  int descriptor = -1;
+
+  File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  File(File&& other) noexcept : descriptor(other.descriptor) { other.descriptor = -1; }
+  File& operator=(File&& other) noexcept;
+  ~File();
+
+  bool is_open() const { return descriptor >= 0; }
+};
+
+// Opens an existing file for reading. A directory gives EISDIR.
+int open_for_reading(const std::string& path, File& file);
+
+// Creates the file, or empties it when it exists, and opens it for writing.
+int create_for_writing(const std::string& path, File& file);
+
+// Reads up to `size` bytes: the number read, 0 at the end of the file, -1 with errno set.
+long long read_block(File& file, char* buffer, std::size_t size);
+
+// Writes all `size` bytes; 0 or the error number.
+int write_all(File& file, const char* bytes, std::size_t size);
+
+// Closes the file; 0 or the error number. The file is closed in either case.
+int close_file(File& file);
+
+// True when something, file or directory, stands under this name.
+bool name_exists(const std::string& path);
+
+// Renames `from` to `to`; fails with EEXIST instead of replacing an existing `to`.
+int rename_no_replace(const std::string& from, const std::string& to);
+
+int remove_file(const std::string& path);
+
+// Waits until this process holds an exclusive lock on the file `path`, which is created when
+// missing and never removed. The lock lasts as long as `lock` stays open.
+int lock_exclusive(const std::string& path, File& lock);
+
+// How many more files the process may hold open at once, after raising its own limit as far
+// as the system allows.
+std::size_t open_file_allowance();
+
+}  // namespace pricetrack::fs

@@ -1,0 +1,79 @@
+#include "platform/line_reader.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/io_block_size.h"
+
+namespace pricetrack {
+
+AlignedBlock allocate_aligned_block(std::size_t size) {
+  return AlignedBlock(static_cast<char*>(
+      ::operator new[](size, std::align_val_t{4096}, std::nothrow)));
+}
+
+bool start_line_reader(LineReader& reader, fs::File& file) {
+  reader.file = &file;
+  reader.capacity = io_block_size();
+  reader.block = allocate_aligned_block(reader.capacity);
+  reader.position = reader.filled = 0;
+  reader.at_end = false;
+  reader.error = 0;
+  return reader.block != nullptr;
+}
+
+namespace {
+
+std::string_view without_cr(std::string_view text) {
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+ReadResult read_line(LineReader& reader, Line& line) {
+  bool spilled = false;
+  try {
+    for (;;) {
+      if (reader.position == reader.filled) {
+        if (reader.at_end) {
+          if (!spilled) return ReadResult::end;
+          line = {reader.spill, false};
+          return ReadResult::line;
+        }
+        const long long count = fs::read_block(*reader.file, reader.block.get(), reader.capacity);
+        if (count < 0) {
+          reader.error = errno;
+          return ReadResult::error;
+        }
+        reader.position = 0;
+        reader.filled = static_cast<std::size_t>(count);
+        if (count == 0) reader.at_end = true;
+        continue;
+      }
+      const char* start = reader.block.get() + reader.position;
+      const std::size_t available = reader.filled - reader.position;
+      const auto* newline = static_cast<const char*>(std::memchr(start, '\n', available));
+      if (newline == nullptr) {
+        if (!spilled) reader.spill.clear();
+        reader.spill.append(start, available);
+        spilled = true;
+        reader.position = reader.filled;
+        continue;
+      }
+      const std::size_t length = static_cast<std::size_t>(newline - start);
+      reader.position += length + 1;
+      if (spilled) {
+        reader.spill.append(start, length);
+        line = {without_cr(reader.spill), true};
+      } else {
+        line = {without_cr(std::string_view(start, length)), true};
+      }
+      return ReadResult::line;
+    }
+  } catch (const std::bad_alloc&) {
+    return ReadResult::no_memory;
+  }
+}
+
+}  // namespace pricetrack

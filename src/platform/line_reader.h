@@ -1,0 +1,46 @@
+// Reads a file line by line through one large page-aligned block. A line is handed out
+// without its line end: LF ends a line, and so does CR LF; a lone CR is text.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace pricetrack {
+
+enum class ReadResult { line, end, error, no_memory };
+
+struct AlignedBlockDeleter {
+  void operator()(char* block) const { ::operator delete[](block, std::align_val_t{4096}); }
+};
+using AlignedBlock = std::unique_ptr<char[], AlignedBlockDeleter>;
+
+// Allocates `size` bytes at a page start; null when no memory is left.
+AlignedBlock allocate_aligned_block(std::size_t size);
+
+struct LineReader {
+  fs::File* file = nullptr;
+  AlignedBlock block;
+  std::size_t capacity = 0;
+  std::size_t position = 0;
+  std::size_t filled = 0;
+  bool at_end = false;
+  int error = 0;         // the system's error number after ReadResult::error
+  std::string spill;     // a line that runs over the end of a block
+};
+
+struct Line {
+  std::string_view text;  // valid until the next read
+  bool has_line_end = false;
+};
+
+// False when no memory was left for the block.
+bool start_line_reader(LineReader& reader, fs::File& file);
+
+ReadResult read_line(LineReader& reader, Line& line);
+
+}  // namespace pricetrack

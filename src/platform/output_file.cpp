@@ -1,0 +1,56 @@
+#include "platform/output_file.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <new>
+
+#include "platform/io_block_size.h"
+
+namespace pricetrack {
+namespace {
+
+void flush(OutputFile& output) {
+  if (output.used == 0) return;
+  const int error = fs::write_all(output.file, output.buffer.get(), output.used);
+  if (error != 0 && output.error == 0) output.error = error;
+  output.used = 0;
+}
+
+}  // namespace
+
+int open_output(const std::string& path, OutputFile& output) {
+  output.capacity = io_block_size();
+  output.buffer.reset(new (std::nothrow) char[output.capacity]);
+  if (output.buffer == nullptr) return ENOMEM;
+  output.used = 0;
+  output.error = 0;
+  return fs::create_for_writing(path, output.file);
+}
+
+void write_text(OutputFile& output, std::string_view text) {
+  while (!text.empty()) {
+    if (output.used == output.capacity) flush(output);
+    const std::size_t room = output.capacity - output.used;
+    const std::size_t part = text.size() < room ? text.size() : room;
+    std::memcpy(output.buffer.get() + output.used, text.data(), part);
+    output.used += part;
+    text.remove_prefix(part);
+  }
+}
+
+void write_number(OutputFile& output, std::int64_t number) {
+  char digits[24];
+  const auto result = std::to_chars(digits, digits + sizeof digits, number);
+  write_text(output, std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+}
+
+void write_line_end(OutputFile& output) { write_text(output, fs::line_end); }
+
+int close_output(OutputFile& output) {
+  flush(output);
+  const int close_error = fs::close_file(output.file);
+  return output.error != 0 ? output.error : close_error;
+}
+
+}  // namespace pricetrack

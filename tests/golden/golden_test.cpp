@@ -1,0 +1,339 @@
+// Runs the built tool on every golden case: a folder of data that says how to start the tool
+// and what it must print, return and leave on disk. Adding a case adds no code.
+//
+// A case folder may hold:
+//   args        the command words, one per line (raw bytes); absent: no words
+//   argv0       the program name handed to the tool; absent: "pricetrack"
+//   stdin       the bytes on standard input; absent: an empty input
+//   fixtures    names of shared folders under ../fixtures, one per line, copied in first
+//   before/     files present in the working folder before the run (copied after fixtures)
+//   stdout      expected standard output, exact bytes; absent: nothing
+//   stderr      expected standard error; "%SYSERR%" stands for the system's error text
+//   exit        expected exit code; absent: 0
+//   after/      every file present after the run, with its bytes; absent: as before the run
+//   platforms   the platforms the case runs on ("linux", "windows"); absent: all
+// Any expected file X may have a variant X.<platform> that replaces it on that platform.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "messages/cp866.h"
+
+extern char** environ;
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+struct RunnerOptions {
+  std::vector<std::string> launcher;  // words put before the binary, e.g. a Wine loader
+  std::vector<std::string> binaries;
+  stdfs::path cases;
+  std::string platform = "linux";
+};
+
+RunnerOptions options;
+
+std::optional<std::string> read_file(const stdfs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The platform's variant of an expected file, or the common one.
+stdfs::path expected_path(const stdfs::path& case_dir, const std::string& name) {
+  const stdfs::path variant = case_dir / (name + "." + options.platform);
+  if (stdfs::exists(stdfs::symlink_status(variant))) return variant;
+  return case_dir / name;
+}
+
+// Every regular file and symbolic link below `root`, by relative path, with its bytes (a
+// link with its target).
+std::map<std::string, std::string> snapshot(const stdfs::path& root) {
+  std::map<std::string, std::string> files;
+  if (!stdfs::exists(root)) return files;
+  for (auto it = stdfs::recursive_directory_iterator(root);
+       it != stdfs::recursive_directory_iterator(); ++it) {
+    const auto status = it->symlink_status();
+    const std::string relative = stdfs::relative(it->path(), root).generic_string();
+    if (stdfs::is_symlink(status)) {
+      files[relative] = "-> " + stdfs::read_symlink(it->path()).string();
+    } else if (stdfs::is_regular_file(status)) {
+      if (it->path().filename() == ".keep") continue;  // keeps an otherwise empty folder in git
+      files[relative] = read_file(it->path()).value_or("");
+    } else if (stdfs::is_directory(status) && stdfs::is_empty(it->path())) {
+      files[relative + "/"] = "";
+    }
+  }
+  return files;
+}
+
+void copy_tree(const stdfs::path& from, const stdfs::path& to) {
+  if (!stdfs::exists(from)) return;
+  stdfs::copy(from, to,
+              stdfs::copy_options::recursive | stdfs::copy_options::copy_symlinks |
+                  stdfs::copy_options::overwrite_existing);
+}
+
+// Shows bytes readably: CP866 as the letters it stands for, control bytes escaped.
+std::string readable(const std::string& bytes) {
+  std::string shown;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      shown += "\\n\n";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      shown += escaped;
+    } else {
+      pricetrack::append_cp866_as_utf8(std::string_view(&c, 1), shown);
+    }
+  }
+  return shown;
+}
+
+// "%SYSERR%" in the expectation matches any text up to the end of its line.
+bool matches_loosely(const std::string& expected, const std::string& actual) {
+  static const std::string marker = "%SYSERR%";
+  std::size_t e = 0;
+  std::size_t a = 0;
+  while (e < expected.size()) {
+    const std::size_t next = expected.find(marker, e);
+    const std::string literal = expected.substr(e, next == std::string::npos ? std::string::npos : next - e);
+    if (actual.compare(a, literal.size(), literal) != 0) return false;
+    a += literal.size();
+    if (next == std::string::npos) return a == actual.size();
+    const std::size_t line_end = actual.find('\n', a);
+    const std::size_t error_end = line_end == std::string::npos ? actual.size() : line_end;
+    if (error_end == a) return false;  // the system always says something
+    a = error_end;
+    e = next + marker.size();
+  }
+  return a == actual.size();
+}
+
+struct RunResult {
+  std::string out;
+  std::string err;
+  int exit_code = -1;
+  bool timed_out = false;
+};
+
+RunResult run_tool(const std::string& binary, const stdfs::path& work_dir, const stdfs::path& io_dir, const std::string& argv0,
+                   const std::vector<std::string>& words, const std::optional<std::string>& input) {
+  const stdfs::path in_path = io_dir / "stdin";
+  const stdfs::path out_path = io_dir / "stdout";
+  const stdfs::path err_path = io_dir / "stderr";
+  std::ofstream(in_path, std::ios::binary) << input.value_or("");
+
+  std::vector<std::string> command = options.launcher;
+  command.push_back(binary);
+  std::vector<char*> argv;
+  for (std::size_t i = 0; i < command.size(); ++i) {
+    // Without a launcher the tool sees the chosen program name; a launcher passes its own.
+    const bool is_tool = i + 1 == command.size() && options.launcher.empty();
+    argv.push_back(const_cast<char*>(is_tool ? argv0.c_str() : command[i].c_str()));
+  }
+  for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+
+  std::vector<std::string> environment_text;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text = *entry;
+    if (text.starts_with("LC_") || text.starts_with("LANG=") || text.starts_with("LANGUAGE=")) continue;
+    environment_text.emplace_back(text);
+  }
+  environment_text.emplace_back("LC_ALL=C");
+  std::vector<char*> environment;
+  for (std::string& entry : environment_text) environment.push_back(entry.data());
+  environment.push_back(nullptr);
+
+  const pid_t child = fork();
+  if (child == 0) {
+    const int in = open(in_path.c_str(), O_RDONLY);
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+        chdir(work_dir.c_str()) != 0) {
+      _exit(127);
+    }
+    execve(command.front().c_str(), argv.data(), environment.data());
+    _exit(127);
+  }
+
+  RunResult result;
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  for (;;) {
+    const pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      result.timed_out = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.out = read_file(out_path).value_or("");
+  result.err = read_file(err_path).value_or("");
+  return result;
+}
+
+std::string describe_files(const std::map<std::string, std::string>& files) {
+  std::string text;
+  for (const auto& [name, bytes] : files) text += "--- " + name + "\n" + readable(bytes) + "\n";
+  return text;
+}
+
+class GoldenCase : public testing::Test {
+ public:
+  GoldenCase(std::string binary, stdfs::path case_dir)
+      : binary_(std::move(binary)), case_dir_(std::move(case_dir)) {}
+
+  void TestBody() override {
+    char scratch_template[] = "/tmp/pricetrack-golden-XXXXXX";
+    ASSERT_NE(mkdtemp(scratch_template), nullptr);
+    const stdfs::path scratch = scratch_template;
+    const stdfs::path work_dir = scratch / "work";
+    stdfs::create_directory(work_dir);
+
+    if (const auto fixtures = read_file(case_dir_ / "fixtures")) {
+      for (const std::string& name : split_lines(*fixtures)) {
+        if (name.empty()) continue;
+        const stdfs::path fixture = options.cases.parent_path() / "fixtures" / name;
+        ASSERT_TRUE(stdfs::is_directory(fixture)) << "no fixture " << fixture;
+        copy_tree(fixture, work_dir);
+      }
+    }
+    copy_tree(case_dir_ / "before", work_dir);
+    const auto files_before = snapshot(work_dir);
+
+    const std::vector<std::string> words = split_lines(read_file(case_dir_ / "args").value_or(""));
+    std::string argv0 = read_file(case_dir_ / "argv0").value_or("pricetrack");
+    if (!argv0.empty() && argv0.back() == '\n') argv0.pop_back();
+    const RunResult run =
+        run_tool(binary_, work_dir, scratch, argv0, words, read_file(case_dir_ / "stdin"));
+    ASSERT_FALSE(run.timed_out) << "the tool did not end";
+
+    const std::string expected_out = read_file(expected_path(case_dir_, "stdout")).value_or("");
+    const std::string expected_err = read_file(expected_path(case_dir_, "stderr")).value_or("");
+    const int expected_exit = std::atoi(read_file(expected_path(case_dir_, "exit")).value_or("0").c_str());
+
+    EXPECT_EQ(run.exit_code, expected_exit);
+    EXPECT_TRUE(run.out == expected_out)
+        << "standard output differs\n=== expected\n" << readable(expected_out) << "=== actual\n"
+        << readable(run.out);
+    EXPECT_TRUE(matches_loosely(expected_err, run.err))
+        << "standard error differs\n=== expected\n" << readable(expected_err) << "=== actual\n"
+        << readable(run.err);
+
+    const stdfs::path after_dir = expected_path(case_dir_, "after");
+    const auto expected_files = stdfs::is_directory(after_dir) ? snapshot(after_dir) : files_before;
+    const auto files_after = snapshot(work_dir);
+    EXPECT_TRUE(files_after == expected_files)
+        << "files on disk differ\n=== expected\n" << describe_files(expected_files)
+        << "=== actual\n" << describe_files(files_after);
+
+    if (!HasFailure()) stdfs::remove_all(scratch);
+  }
+
+ private:
+  std::string binary_;
+  stdfs::path case_dir_;
+};
+
+bool runs_on_this_platform(const stdfs::path& case_dir) {
+  const auto platforms = read_file(case_dir / "platforms");
+  if (!platforms) return true;
+  const auto names = split_lines(*platforms);
+  return std::find(names.begin(), names.end(), options.platform) != names.end();
+}
+
+void register_cases() {
+  std::vector<stdfs::path> cases;
+  for (const auto& entry : stdfs::directory_iterator(options.cases)) {
+    if (entry.is_directory() && runs_on_this_platform(entry.path())) cases.push_back(entry.path());
+  }
+  std::sort(cases.begin(), cases.end());
+  for (const std::string& binary : options.binaries) {
+    const std::string suite = "Golden_" + stdfs::path(binary).stem().string();
+    for (const stdfs::path& case_dir : cases) {
+      const std::string name = case_dir.filename().string();
+      testing::RegisterTest(suite.c_str(), name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
+                            [binary, case_dir]() -> testing::Test* {
+                              return new GoldenCase(binary, case_dir);
+                            });
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "--binary" && i + 1 < argc) {
+      options.binaries.push_back(stdfs::absolute(argv[++i]).string());
+    } else if (word == "--cases" && i + 1 < argc) {
+      options.cases = argv[++i];
+    } else if (word == "--launcher" && i + 1 < argc) {
+      options.launcher.push_back(argv[++i]);
+    } else if (word == "--platform" && i + 1 < argc) {
+      options.platform = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: golden_tests --binary PATH --cases DIR [--launcher CMD] [--platform NAME]\n");
+      return 2;
+    }
+  }
+  if (options.binaries.empty()) {
+    const std::string defaults = GOLDEN_DEFAULT_BINARIES;
+    std::size_t start = 0;
+    while (start <= defaults.size()) {
+      std::size_t end = defaults.find(':', start);
+      if (end == std::string::npos) end = defaults.size();
+      options.binaries.push_back(defaults.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  if (options.cases.empty()) options.cases = GOLDEN_DEFAULT_CASES;
+  register_cases();
+  return RUN_ALL_TESTS();
+}
