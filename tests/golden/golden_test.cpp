@@ -5,7 +5,8 @@
 //   args        the command words, one per line (raw bytes); absent: no words
 //   argv0       the program name handed to the tool; absent: "pricetrack"
 //   stdin       the bytes on standard input; absent: an empty input
-//   fixtures    names of shared folders under ../fixtures, one per line, copied in first
+//   fixtures    paths relative to the repository root, one per line, copied in first: a
+//               file under its own name, a folder's contents into the working folder
 //   before/     files present in the working folder before the run (copied after fixtures)
 //   stdout      expected standard output, exact bytes; absent: nothing
 //   stderr      expected standard error; "%SYSERR%" stands for the system's error text
@@ -45,6 +46,7 @@ struct RunnerOptions {
   std::vector<std::string> launcher;  // words put before the binary, e.g. a Wine loader
   std::vector<std::string> binaries;
   stdfs::path cases;
+  stdfs::path root;  // the repository, where fixtures are found
   std::string platform = "linux";
 };
 
@@ -237,9 +239,14 @@ class GoldenCase : public testing::Test {
     if (const auto fixtures = read_file(case_dir_ / "fixtures")) {
       for (const std::string& name : split_lines(*fixtures)) {
         if (name.empty()) continue;
-        const stdfs::path fixture = options.cases.parent_path() / "fixtures" / name;
-        ASSERT_TRUE(stdfs::is_directory(fixture)) << "no fixture " << fixture;
-        copy_tree(fixture, work_dir);
+        const stdfs::path fixture = options.root / name;
+        if (stdfs::is_directory(fixture)) {
+          copy_tree(fixture, work_dir);
+        } else {
+          ASSERT_TRUE(stdfs::is_regular_file(fixture)) << "no fixture " << fixture;
+          stdfs::copy_file(fixture, work_dir / fixture.filename(),
+                           stdfs::copy_options::overwrite_existing);
+        }
       }
     }
     copy_tree(case_dir_ / "before", work_dir);
@@ -316,10 +323,12 @@ int main(int argc, char** argv) {
       options.cases = argv[++i];
     } else if (word == "--launcher" && i + 1 < argc) {
       options.launcher.push_back(argv[++i]);
+    } else if (word == "--root" && i + 1 < argc) {
+      options.root = argv[++i];
     } else if (word == "--platform" && i + 1 < argc) {
       options.platform = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: golden_tests --binary PATH --cases DIR [--launcher CMD] [--platform NAME]\n");
+      std::fprintf(stderr, "usage: golden_tests --binary PATH --cases DIR [--root DIR] [--launcher CMD] [--platform NAME]\n");
       return 2;
     }
   }
@@ -334,6 +343,7 @@ int main(int argc, char** argv) {
     }
   }
   if (options.cases.empty()) options.cases = GOLDEN_DEFAULT_CASES;
+  if (options.root.empty()) options.root = GOLDEN_DEFAULT_ROOT;
   register_cases();
   return RUN_ALL_TESTS();
 }
