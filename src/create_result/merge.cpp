@@ -1,1 +1,177 @@
-// placeholder
+#include "create_result/merge.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "keyed_files/keyed_files.h"
+#include "messages/messages.h"
+#include "platform/console.h"
+
+namespace pricetrack {
+namespace {
+
+constexpr std::size_t name_block_bytes = std::size_t{1} << 20;
+constexpr std::size_t value_block_bytes = std::size_t{4} << 20;
+
+std::uint32_t hash_name(std::string_view name) {
+  std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ name.size();
+  const char* bytes = name.data();
+  std::size_t left = name.size();
+  while (left >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 32;
+    bytes += 8;
+    left -= 8;
+  }
+  std::uint64_t tail = 0;
+  std::memcpy(&tail, bytes, left);
+  hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ull;
+  hash ^= hash >> 29;
+  return static_cast<std::uint32_t>(hash);
+}
+
+const char* store_name(MergeTable& table, std::string_view name) {
+  if (table.name_blocks.empty() || table.name_block_used + name.size() > table.name_block_size) {
+    table.name_block_size = std::max(name_block_bytes, name.size());
+    table.name_blocks.push_back(std::make_unique<char[]>(table.name_block_size));
+    table.name_block_used = 0;
+  }
+  char* stored = table.name_blocks.back().get() + table.name_block_used;
+  if (!name.empty()) std::memcpy(stored, name.data(), name.size());
+  table.name_block_used += name.size();
+  return stored;
+}
+
+void grow_index(MergeTable& table) {
+  std::vector<std::uint32_t> grown(table.index.empty() ? 1024 : table.index.size() * 2, 0);
+  const std::size_t mask = grown.size() - 1;
+  for (std::uint32_t record = 0; record < table.records.size(); ++record) {
+    std::size_t place = table.records[record].hash & mask;
+    while (grown[place] != 0) place = (place + 1) & mask;
+    grown[place] = record + 1;
+  }
+  table.index.swap(grown);
+}
+
+std::int32_t* table_row(MergeTable& table, std::uint32_t record) {
+  return const_cast<std::int32_t*>(values_of(table, record));
+}
+
+std::uint32_t add_record(MergeTable& table, std::string_view name, std::uint32_t hash) {
+  const auto record = static_cast<std::uint32_t>(table.records.size());
+  table.records.push_back({store_name(table, name), static_cast<std::uint32_t>(name.size()), hash});
+  if (table.kind == MergeKind::average) {
+    table.averages.emplace_back();
+  } else if (record % table.rows_per_block == 0) {
+    table.values.push_back(std::make_unique<std::int32_t[]>(table.rows_per_block * table.files_count));
+  }
+  return record;
+}
+
+// The record of `name`, made when the name is new.
+std::uint32_t find_record(MergeTable& table, std::string_view name) {
+  if ((table.records.size() + 1) * 2 > table.index.size()) grow_index(table);
+  const std::uint32_t hash = hash_name(name);
+  const std::size_t mask = table.index.size() - 1;
+  std::size_t place = hash & mask;
+  while (const std::uint32_t entry = table.index[place]) {
+    const rawdata& known = table.records[entry - 1];
+    if (known.hash == hash && known.name_view() == name) return entry - 1;
+    place = (place + 1) & mask;
+  }
+  const std::uint32_t record = add_record(table, name, hash);
+  table.index[place] = record + 1;
+  return record;
+}
+
+void file_value(MergeTable& table, std::uint32_t record, std::int32_t slot, std::int32_t value) {
+  if (table.kind == MergeKind::table) {
+    table_row(table, record)[slot] = value;
+    return;
+  }
+  AverageSlot& average = table.averages[record];
+  if (average.last_file == slot) {
+    average.sum -= average.last_value;
+    if (average.last_value != 0) --average.nonzero;
+  }
+  average.sum += value;
+  if (value != 0) ++average.nonzero;
+  average.last_file = slot;
+  average.last_value = value;
+}
+
+int merge_file(MergeTable& table, LineReader& reader, files& file, std::int32_t slot) {
+  if (const int status = reopen_file(file); status != 0) return status;
+  if (!start_line_reader(reader, file.temp_file)) throw std::bad_alloc();
+  Line line;
+  for (;;) {
+    switch (read_line(reader, line)) {
+      case ReadResult::line:
+        break;
+      case ReadResult::end:
+        fs::close_file(file.temp_file);
+        return 0;
+      case ReadResult::error:
+        console::report(msg::read_failed, {file.name}, reader.error);
+        return 1;
+      case ReadResult::no_memory:
+        throw std::bad_alloc();
+    }
+    if (line.text.empty()) continue;  // a blank line is no record
+    const KeyedLine keyed = split_keyed_line(line.text);
+    const std::uint32_t record = find_record(table, line.text.substr(keyed.name_start, keyed.name_length));
+    file_value(table, record, slot, keyed.value);
+  }
+}
+
+}  // namespace
+
+int merge_files(FileChain& chain, MergeKind kind, MergeTable& table) {
+  table.kind = kind;
+  table.files_count = chain.size();
+  table.rows_per_block =
+      std::max<std::size_t>(1, value_block_bytes / (sizeof(std::int32_t) * table.files_count));
+  try {
+    LineReader reader;  // one block serves every file
+    for (std::size_t slot = 0; slot < chain.size(); ++slot) {
+      if (const int status = merge_file(table, reader, chain[slot], static_cast<std::int32_t>(slot));
+          status != 0) {
+        return status;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    console::report(msg::no_memory, ENOMEM);
+    return 2;
+  }
+  return 0;
+}
+
+std::vector<std::uint32_t> records_in_name_order(const MergeTable& table) {
+  std::vector<std::uint32_t> order(table.records.size());
+  for (std::uint32_t record = 0; record < order.size(); ++record) order[record] = record;
+  std::sort(order.begin(), order.end(), [&table](std::uint32_t a, std::uint32_t b) {
+    const rawdata& left = table.records[a];
+    const rawdata& right = table.records[b];
+    const std::size_t common = std::min(left.name_length, right.name_length);
+    const int order_of_bytes = common == 0 ? 0 : std::memcmp(left.name, right.name, common);
+    if (order_of_bytes != 0) return order_of_bytes < 0;
+    return left.name_length < right.name_length;
+  });
+  return order;
+}
+
+std::int32_t average_of(const AverageSlot& slot) {
+  if (slot.nonzero == 0) return 0;
+  return static_cast<std::int32_t>(slot.sum / slot.nonzero);
+}
+
+const std::int32_t* values_of(const MergeTable& table, std::uint32_t record) {
+  return table.values[record / table.rows_per_block].get() +
+         (record % table.rows_per_block) * table.files_count;
+}
+
+}  // namespace pricetrack

@@ -1,6 +1,253 @@
-// placeholder
+// The `-o` command: reads one price list and writes its count file N.tdat, one line per
+// category and subcategory with the total quantity of its items.
+#include <cerrno>
+
+#include "create_tdat/line_classification.h"
+#include "create_tdat/sections.h"
 #include "main/commands.h"
+#include "messages/messages.h"
+#include "platform/console.h"
+#include "platform/line_reader.h"
+#include "platform/output_file.h"
+#include "system_file/system_file.h"
+
 namespace pricetrack {
-int create_temp_file(const std::string&) { return 0; }
-int create_result(std::span<const std::string>, int, std::string_view) { return 0; }
+namespace {
+
+using console::Stream;
+
+constexpr std::size_t reply_limit = 9;
+constexpr int columns_before_quantity = 4;  // columns 2 to 5; the quantity is column 6
+
+// The running totals of a run. `sub_count` is -1 until a subcategory line comes; it decides
+// whether the summary is printed.
+struct PriceTotals {
+  std::int32_t unit_count = 0;
+  std::int32_t cat_count = 0;
+  std::int32_t sub_count = -1;
+};
+
+struct PriceRun {
+  const std::string& price_filename;
+  LineReader reader;
+  char separator = 0;
+  OutputFile count_file;
+  SectionLists lists;
+  PriceTotals totals;
+};
+
+// Reads the next physical line. 0 with `more` false at the end of the price list; 1 or 2 when
+// reading failed (reported).
+int read_price_line(PriceRun& run, Line& line, bool& more) {
+  switch (read_line(run.reader, line)) {
+    case ReadResult::line:
+      more = true;
+      return 0;
+    case ReadResult::end:
+      more = false;
+      return 0;
+    case ReadResult::no_memory:
+      console::put_line(msg::no_memory_for_price);
+      return 2;
+    case ReadResult::error:
+      break;
+  }
+  console::report(msg::read_failed, {run.price_filename}, run.reader.error);
+  return 1;
 }
+
+// Passes columns 2 to 5 of an item line and gives where column 6 begins, or npos when the
+// record ends before it. A quoted field still open at a line end goes on in the next physical
+// line, which then becomes `line`.
+int find_quantity_field(PriceRun& run, Line& line, std::size_t before_separator,
+                        std::size_t& quantity_start) {
+  quantity_start = std::string_view::npos;
+  for (int column = 0; column < columns_before_quantity; ++column) {
+    std::size_t position = before_separator + 1;
+    if (position >= line.text.size() || line.text[position] != '"') {
+      before_separator = line.text.find(run.separator, position);
+      if (before_separator == std::string_view::npos) return 0;
+      continue;
+    }
+    int quote_count = 0;
+    for (;;) {
+      if (position == line.text.size()) {
+        if (quote_count % 2 == 0) return 0;
+        bool more = false;
+        if (const int status = read_price_line(run, line, more); status != 0 || !more) return status;
+        position = 0;
+        continue;
+      }
+      const char c = line.text[position];
+      if (c == '"') ++quote_count;
+      if (c == run.separator && quote_count % 2 == 0) break;
+      ++position;
+    }
+    before_separator = position;
+  }
+  quantity_start = before_separator + 1;
+  return 0;
+}
+
+void add_quantity(PriceRun& run, std::int32_t value) {
+  PriceTotals& totals = run.totals;
+  totals.unit_count = saturating_add(totals.unit_count, value);
+  if (totals.sub_count >= 0) totals.sub_count = saturating_add(totals.sub_count, value);
+  totals.cat_count = saturating_add(totals.cat_count, value);
+  if (run.lists.catPtr) run.lists.catPtr->sec_value = saturating_add(run.lists.catPtr->sec_value, value);
+  if (run.lists.last_subPtr) {
+    sections& subcategory = run.lists.subPtr[*run.lists.last_subPtr];
+    subcategory.sec_value = saturating_add(subcategory.sec_value, value);
+  }
+}
+
+// Classifies one physical line and does its work; an item line may read continuation lines.
+int process_line(PriceRun& run, Line& line) {
+  const std::string_view text = line.text;
+  const std::size_t offset = !text.empty() && text.front() == '"' ? 1 : 0;
+  PriceTotals& totals = run.totals;
+
+  switch (classify_line(text, offset)) {
+    case LineKind::category:
+      if (totals.cat_count != 0) {
+        if (totals.sub_count > 0) totals.sub_count = -1;
+        totals.cat_count = 0;
+      }
+      close_category(run.lists, run.count_file);
+      return next_element(run.lists.catPtr, field_text(text, 0, run.separator));
+    case LineKind::subcategory:
+      totals.sub_count = 0;
+      if (const int status = next_element(run.lists.subPtr, field_text(text, 0, run.separator));
+          status != 0) {
+        return status;
+      }
+      run.lists.last_subPtr = run.lists.subPtr.size() - 1;
+      return 0;
+    case LineKind::other:
+      break;
+  }
+
+  const std::size_t first_separator = text.find(run.separator, offset);
+  const std::size_t first_end = first_separator == std::string_view::npos ? text.size() : first_separator;
+  if (unit_code(text.substr(offset, first_end - offset)) == 0) return 0;
+  if (first_separator == std::string_view::npos) return 0;
+
+  std::size_t quantity_start = 0;
+  if (const int status = find_quantity_field(run, line, first_separator, quantity_start); status != 0) {
+    return status;
+  }
+  if (quantity_start == std::string_view::npos) return 0;
+  add_quantity(run, quantity_of(field_text(line.text, quantity_start, run.separator)));
+  return 0;
+}
+
+int run_line_loop(PriceRun& run) {
+  for (;;) {
+    Line line;
+    bool more = false;
+    if (const int status = read_price_line(run, line, more); status != 0 || !more) return status;
+    if (const int status = process_line(run, line); status != 0) return status;
+  }
+}
+
+// Finds the separator line; the lines before it are skipped. 0 with the separator in the run
+// (0 when none was found), or the failure status of a read.
+int find_separator_line(PriceRun& run) {
+  for (;;) {
+    Line line;
+    bool more = false;
+    if (const int status = read_price_line(run, line, more); status != 0 || !more) return status;
+    run.separator = find_separator(line.text);
+    if (run.separator != 0) return 0;
+  }
+}
+
+// Asks before an existing count file is overwritten: 0 to go on, or the run's end code with
+// `stop` set.
+int confirm_overwrite(bool& stop) {
+  console::print(Stream::out, msg::overwrite_prompt);
+  std::string answer;
+  if (!console::read_reply(answer, reply_limit)) {
+    // No reply can be read: nothing is overwritten without one.
+    console::print(Stream::out, "\n");
+    stop = true;
+    return 1;
+  }
+  stop = reply_declines(answer);
+  return 0;
+}
+
+// Ends a run that stopped in the line loop: the count file keeps what was written to it.
+int stop_run(PriceRun& run, int status) {
+  close_output(run.count_file);
+  return status;
+}
+
+}  // namespace
+
+int create_temp_file(const std::string& price_filename) {
+  console::print(Stream::out, msg::processing_file, {price_filename});
+
+  fs::File price_file;
+  if (const int error = fs::open_for_reading(price_filename, price_file); error != 0) {
+    console::report(msg::open_failed, {price_filename, price_filename}, error);
+    console::put_line(msg::next_file);
+    return 1;
+  }
+
+  SystemFile system_file;
+  if (open_system_file(system_file, SystemFileCaller::price_list_run) != 0) return 3;
+  std::string tmp_filename;
+  if (next_file_name(system_file, temp_file_key, ".tdat", tmp_filename) != 0) return 3;
+
+  {
+    fs::File existing;
+    if (fs::open_for_reading(tmp_filename, existing) == 0) {
+      bool stop = false;
+      const int status = confirm_overwrite(stop);
+      if (stop) return status;
+    }
+  }
+
+  PriceRun run{price_filename, {}, 0, {}, {}, {}};
+  if (const int error = open_output(tmp_filename, run.count_file); error != 0) {
+    if (error == ENOMEM) {
+      console::put_line(msg::no_memory_for_price);
+      return 2;
+    }
+    console::report(msg::open_count_file_failed, {tmp_filename, tmp_filename}, error);
+    console::put_line(msg::access_hint);
+    return 3;
+  }
+  if (!start_line_reader(run.reader, price_file)) {
+    console::put_line(msg::no_memory_for_price);
+    return stop_run(run, 2);
+  }
+
+  if (const int status = find_separator_line(run); status != 0) return stop_run(run, status);
+  if (run.separator == 0) {
+    console::put_line(msg::no_separator);
+    console::put_line(msg::supported_separators);
+    close_output(run.count_file);
+    fs::remove_file(tmp_filename);
+    return 1;
+  }
+
+  if (const int status = run_line_loop(run); status != 0) return stop_run(run, status);
+
+  if (run.totals.sub_count > 0) {
+    console::print(Stream::out, msg::price_summary, {price_filename, run.totals.unit_count});
+  }
+  write_remaining_sections(run.lists, run.count_file);
+  fs::close_file(price_file);
+
+  if (const int error = close_output(run.count_file); error != 0) {
+    console::report(msg::write_failed, error);
+    console::put_line(msg::access_hint);
+    return 3;
+  }
+  if (update_system_file(system_file, temp_file_key) != 0) return 3;
+  return 0;
+}
+
+}  // namespace pricetrack

@@ -1,1 +1,94 @@
-// placeholder
+// Expansion of file-list arguments: a word is cut into pieces at any of the separators, and a
+// piece followed by a dash is the first bound of a range or of a pair of names.
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <new>
+
+#include "files_functions/files_functions.h"
+#include "keyed_files/keyed_files.h"
+#include "messages/messages.h"
+#include "platform/console.h"
+
+namespace pricetrack {
+namespace {
+
+constexpr std::string_view piece_separators = "-,;:&*/\\";
+
+// Opening state shared by every name of one file list.
+struct ListOpening {
+  FileChain& chain;
+  std::string_view extension;
+  std::size_t open_allowance;  // inputs beyond it are closed again until they are read
+  std::size_t held_open = 0;
+};
+
+int open_name(ListOpening& opening, const std::string& name) {
+  files file;
+  if (open_file(file, name, opening.extension) != 0) return 1;
+  if (opening.held_open < opening.open_allowance) {
+    ++opening.held_open;
+  } else {
+    fs::close_file(file.temp_file);
+  }
+  return next_file(opening.chain, std::move(file));
+}
+
+int open_word(ListOpening& opening, const std::string& word) {
+  if (word.find_first_of(piece_separators) == std::string::npos) return open_name(opening, word);
+
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = std::min(word.find_first_of(piece_separators, start), word.size());
+    const std::string piece = word.substr(start, end - start);
+    if (end == word.size() || word[end] != '-') {
+      if (const int status = open_name(opening, piece); status != 0) return status;
+      if (end == word.size()) return 0;
+      start = end + 1;
+      continue;
+    }
+
+    const std::size_t second_start = end + 1;
+    const std::size_t second_end =
+        std::min(word.find_first_of(piece_separators, second_start), word.size());
+    if (second_end < word.size() && word[second_end] == '-') {
+      console::print(console::Stream::out, msg::bad_range, {word});
+      return 1;
+    }
+    const std::string second = word.substr(second_start, second_end - second_start);
+    const std::int64_t first_number = leading_number(piece);
+    const std::int64_t second_number = leading_number(second);
+    if (first_number > 0 && second_number > 0) {
+      for (std::int64_t number = std::min(first_number, second_number),
+                        last = std::max(first_number, second_number);
+           number <= last; ++number) {
+        if (const int status = open_name(opening, std::to_string(number)); status != 0) return status;
+      }
+    } else {
+      if (const int status = open_name(opening, piece); status != 0) return status;
+      if (const int status = open_name(opening, second); status != 0) return status;
+    }
+    if (second_end == word.size()) return 0;
+    start = second_end + 1;
+  }
+}
+
+}  // namespace
+
+int open_files(std::span<const std::string> raw_files, std::string_view extension, int quantity,
+               FileChain& chain) {
+  ListOpening opening{chain, extension, fs::open_file_allowance()};
+  int status = 0;
+  try {
+    for (int i = 0; i < quantity && status == 0; ++i) {
+      status = open_word(opening, raw_files[static_cast<std::size_t>(i) + 2]);
+    }
+  } catch (const std::bad_alloc&) {
+    console::report(msg::no_memory, ENOMEM);
+    status = 2;
+  }
+  if (status != 0) close_files(chain);
+  return status;
+}
+
+}  // namespace pricetrack

@@ -14,8 +14,10 @@ AlignedBlock allocate_aligned_block(std::size_t size) {
 
 bool start_line_reader(LineReader& reader, fs::File& file) {
   reader.file = &file;
-  reader.capacity = io_block_size();
-  reader.block = allocate_aligned_block(reader.capacity);
+  if (reader.block == nullptr) {
+    reader.capacity = io_block_size();
+    reader.block = allocate_aligned_block(reader.capacity);
+  }
   reader.position = reader.filled = 0;
   reader.at_end = false;
   reader.error = 0;

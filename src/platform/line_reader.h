@@ -38,7 +38,8 @@ struct Line {
   bool has_line_end = false;
 };
 
-// False when no memory was left for the block.
+// Starts reading `file` from where it stands; a reader that has read another file before keeps
+// its block. False when no memory was left for the block.
 bool start_line_reader(LineReader& reader, fs::File& file);
 
 ReadResult read_line(LineReader& reader, Line& line);

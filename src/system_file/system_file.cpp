@@ -1,1 +1,203 @@
-// placeholder
+#include "system_file/system_file.h"
+
+#include <cerrno>
+#include <limits>
+
+#include "files_functions/files_functions.h"
+#include "keyed_files/keyed_files.h"
+#include "messages/messages.h"
+#include "platform/console.h"
+#include "platform/output_file.h"
+
+namespace pricetrack {
+namespace {
+
+const std::string system_file_name = "files.dat";
+const std::string backup_name = system_file_name + ".bak";
+const std::string lock_name = system_file_name + ".lock";
+
+constexpr int failure = 3;
+
+// Reads the rest of an open file into `content`: 0 or the error number.
+int read_whole(fs::File& file, std::string& content) {
+  content.clear();
+  char block[4096];
+  for (;;) {
+    const long long count = fs::read_block(file, block, sizeof block);
+    if (count < 0) return errno;
+    if (count == 0) return 0;
+    content.append(block, static_cast<std::size_t>(count));
+  }
+}
+
+struct TextLine {
+  std::string_view text;  // without its line end
+  bool has_line_end = false;
+};
+
+// Hands out the lines of `content` one by one; LF and CR LF end a line.
+bool next_line(std::string_view content, std::size_t& position, TextLine& line) {
+  if (position >= content.size()) return false;
+  const std::size_t newline = content.find('\n', position);
+  const std::size_t end = newline == std::string_view::npos ? content.size() : newline;
+  std::string_view text = content.substr(position, end - position);
+  line.has_line_end = newline != std::string_view::npos;
+  if (line.has_line_end && !text.empty() && text.back() == '\r') text.remove_suffix(1);
+  line.text = text;
+  position = end + 1;
+  return true;
+}
+
+// The line that holds the counter: it begins with the key and holds a space.
+bool is_key_line(std::string_view line, std::string_view key) {
+  return line.starts_with(key) && line.find(' ') != std::string_view::npos;
+}
+
+int create_system_file() {
+  OutputFile output;
+  if (const int error = open_output(system_file_name, output); error != 0) return error;
+  for (const std::string_view key : {temp_file_key, average_file_key, result_file_key}) {
+    write_text(output, key);
+    write_text(output, " 0");
+    write_line_end(output);
+  }
+  close_output(output);  // a short write shows when the file is read back
+  return 0;
+}
+
+int report_with_hint(std::string_view message, int error) {
+  console::report(message, error);
+  console::put_line(msg::access_hint);
+  return failure;
+}
+
+}  // namespace
+
+int open_system_file(SystemFile& system_file, SystemFileCaller caller) {
+  system_file.caller = caller;
+  // Without a lock file (a folder that cannot be written) the run goes on alone; its update
+  // fails there anyway, with its own report.
+  fs::lock_exclusive(lock_name, system_file.lock);
+
+  if (fs::name_exists(backup_name)) {
+    console::put_line(msg::backup_left_over);
+    return failure;
+  }
+
+  int error = 0;
+  if (caller == SystemFileCaller::averaging) {
+    files opened;
+    if (open_file(opened, system_file_name, {}) == 0) {
+      system_file.reading = std::move(opened.temp_file);
+      return 0;
+    }
+  } else {
+    error = fs::open_for_reading(system_file_name, system_file.reading);
+    if (error == 0) return 0;
+  }
+
+  error = create_system_file();
+  if (error == 0) error = fs::open_for_reading(system_file_name, system_file.reading);
+  if (error != 0) {
+    console::report(msg::open_failed, {system_file_name, system_file_name}, error);
+    return failure;
+  }
+  return 0;
+}
+
+int next_file_name(SystemFile& system_file, std::string_view key, std::string_view extension,
+                   std::string& file_name) {
+  std::string content;
+  if (const int error = read_whole(system_file.reading, content); error != 0) {
+    console::report(msg::system_file_failed, error);
+    return failure;
+  }
+
+  std::int32_t counter = 0;
+  std::size_t position = 0;
+  TextLine line;
+  while (next_line(content, position, line)) {
+    if (is_key_line(line.text, key)) {
+      counter = leading_number(line.text.substr(line.text.find(' ')));
+      break;
+    }
+  }
+  if (counter == std::numeric_limits<std::int32_t>::max()) {
+    console::report(msg::system_file_failed, EOVERFLOW);
+    return failure;
+  }
+  system_file.run_number = counter + 1;
+  file_name = std::to_string(system_file.run_number) + std::string(extension);
+
+  if (system_file.caller == SystemFileCaller::averaging) {
+    if (const int error = fs::close_file(system_file.reading); error != 0) {
+      console::report(msg::system_file_failed, error);
+      return failure;
+    }
+  }
+  return 0;
+}
+
+int update_system_file(SystemFile& system_file, std::string_view key) {
+  const bool price_list_run = system_file.caller == SystemFileCaller::price_list_run;
+  if (price_list_run) {
+    if (const int error = fs::close_file(system_file.reading); error != 0) {
+      console::report(msg::system_file_failed, error);
+      return failure;
+    }
+  }
+
+  if (const int error = fs::rename_no_replace(system_file_name, backup_name); error != 0) {
+    return report_with_hint(msg::system_file_failed, error);
+  }
+  fs::File backup;
+  std::string content;
+  int error = fs::open_for_reading(backup_name, backup);
+  if (error == 0) error = read_whole(backup, content);
+  if (error != 0) return report_with_hint(msg::system_file_failed, error);
+  OutputFile updated;
+  if (error = open_output(system_file_name, updated); error != 0) {
+    return report_with_hint(msg::system_file_failed, error);
+  }
+
+  // The counter line that the lookup read gets this run's number; every other line stays.
+  const auto write_counter = [&] {
+    write_text(updated, key);
+    write_text(updated, " ");
+    write_number(updated, system_file.run_number);
+    write_line_end(updated);
+    if (price_list_run) console::print(console::Stream::out, msg::count_file_written, {system_file.run_number});
+  };
+  bool counter_written = false;
+  bool last_line_ended = true;
+  std::size_t position = 0;
+  TextLine line;
+  while (next_line(content, position, line)) {
+    if (!counter_written && is_key_line(line.text, key)) {
+      write_counter();
+      counter_written = true;
+      continue;
+    }
+    write_text(updated, line.text);
+    if (line.has_line_end) write_line_end(updated);
+    last_line_ended = line.has_line_end;
+  }
+  if (!counter_written) {
+    if (!last_line_ended) write_line_end(updated);
+    write_counter();
+  }
+
+  // The backup goes only once the new file is safely closed: until then it is the one
+  // complete copy of the counters.
+  fs::close_file(backup);
+  if (error = close_output(updated); error != 0) {
+    return report_with_hint(msg::system_file_update_failed, error);
+  }
+  if (error = fs::remove_file(backup_name); error != 0) {
+    console::report(msg::backup_remove_failed, error);
+  }
+  fs::close_file(system_file.lock);
+  return 0;
+}
+
+}  // namespace pricetrack

@@ -1,0 +1,68 @@
+// The keyed merge of `-a` and `-c`: the lines of every input file, filed by name into one
+// record per distinct name with one value per input file, handed out in ascending byte order.
+// Names live in one arena and are found through a hash index, so that a name already known
+// costs no allocation.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "files_functions/files_functions.h"
+#include "platform/line_reader.h"
+
+namespace pricetrack {
+
+// An average file needs only each name's sum and count of non-zero values; a result table
+// keeps every value.
+enum class MergeKind { average, table };
+
+// The running average of one name. A name that comes again in the same file replaces its
+// value from that file, so the last value of each file is kept.
+struct AverageSlot {
+  std::int64_t sum = 0;
+  std::int32_t nonzero = 0;
+  std::int32_t last_file = -1;
+  std::int32_t last_value = 0;
+};
+
+// One record per distinct name.
+struct rawdata {
+  const char* name = nullptr;
+  std::uint32_t name_length = 0;
+  std::uint32_t hash = 0;
+
+  std::string_view name_view() const { return {name, name_length}; }
+};
+
+struct MergeTable {
+  MergeKind kind = MergeKind::average;
+  std::size_t files_count = 0;
+  std::vector<rawdata> records;
+  std::vector<std::uint32_t> index;  // open addressing: record number + 1, 0 for a free place
+
+  // Names, back to back in blocks that never move.
+  std::vector<std::unique_ptr<char[]>> name_blocks;
+  std::size_t name_block_used = 0;
+  std::size_t name_block_size = 0;
+
+  std::vector<AverageSlot> averages;                     // MergeKind::average, one per record
+  std::vector<std::unique_ptr<std::int32_t[]>> values;   // MergeKind::table, rows in blocks
+  std::size_t rows_per_block = 0;
+};
+
+// Reads every file of the chain and files its lines. 0; 1 when a file cannot be read (reported);
+// 2 when no memory is left (reported).
+int merge_files(FileChain& chain, MergeKind kind, MergeTable& table);
+
+// The records in ascending unsigned byte order of their names.
+std::vector<std::uint32_t> records_in_name_order(const MergeTable& table);
+
+// The mean of a name's non-zero values, truncated toward zero; 0 when there is none.
+std::int32_t average_of(const AverageSlot& slot);
+
+// The values of record `record`, one per input file in chain order.
+const std::int32_t* values_of(const MergeTable& table, std::uint32_t record);
+
+}  // namespace pricetrack

@@ -1,0 +1,39 @@
+// The section lists of a price-list run: the current category and the subcategories that
+// came after it, each with the total of its items, written to the count file when the next
+// category begins and when the price list ends.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/output_file.h"
+
+namespace pricetrack {
+
+struct sections {
+  std::string sec_name;
+  std::int32_t sec_value = 0;
+};
+
+struct SectionLists {
+  std::optional<sections> catPtr;          // the current category
+  std::vector<sections> subPtr;            // its subcategories, in the order of their lines
+  std::optional<std::size_t> last_subPtr;  // the subcategory that receives item quantities
+};
+
+// Appends a section named `sec_name`: 0, or 2 (reported) when no memory is left.
+int next_element(std::vector<sections>& list, std::string_view sec_name);
+int next_element(std::optional<sections>& category, std::string_view sec_name);
+
+// Writes the current category and its subcategories to the count file and empties the lists.
+// Without a current category nothing changes: subcategories that came before the first
+// category stay and are written after it.
+void close_category(SectionLists& lists, OutputFile& count_file);
+
+// Writes whatever the end of the price list leaves: the category, then the subcategories.
+void write_remaining_sections(SectionLists& lists, OutputFile& count_file);
+
+}  // namespace pricetrack

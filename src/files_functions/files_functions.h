@@ -1,0 +1,42 @@
+// Opening input files with a default-extension fallback, the file chain of a file list, and
+// the expansion of file-list arguments (names, numbers and numeric ranges) into that chain.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace pricetrack {
+
+// One input file of a file list.
+struct files {
+  std::string name;     // as the file list gave it, for messages
+  std::string path;     // what opened: the name, or the name with the default extension
+  fs::File temp_file;   // closed while too many inputs are open at once; reopened to be read
+};
+
+// The inputs in the order of the file-list arguments.
+using FileChain = std::vector<files>;
+
+// Opens `filename` for reading, or else `filename` followed by `extension` (when it is not
+// empty). When neither opens, reports it and returns 1; 0 when `file` is open.
+int open_file(files& file, const std::string& filename, std::string_view extension);
+
+// Appends an open input to the chain: 0, or 2 (reported) when no memory is left.
+int next_file(FileChain& chain, files&& file);
+
+void close_files(FileChain& chain);
+
+// Opens `file` again when it was closed to spare the open-file limit: 0, or 1 (reported).
+int reopen_file(files& file);
+
+// Opens every file that the file-list arguments 2 to `quantity` + 1 of `raw_files` name, each
+// with the default `extension` as fallback, into `chain`: 0; 1 when a name does not open or a
+// range is malformed; 2 when no memory is left. On failure the chain is closed.
+int open_files(std::span<const std::string> raw_files, std::string_view extension, int quantity,
+               FileChain& chain);
+
+}  // namespace pricetrack

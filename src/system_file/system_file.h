@@ -1,0 +1,40 @@
+// The system file "files.dat": one run counter per kind of output file, the run number and
+// output file name taken from it, and the counter's update through "files.dat.bak". A run holds
+// the lock "files.dat.lock" from the opening until the update is over, so that runs in one
+// folder never take the same number.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace pricetrack {
+
+// The two users of the system file differ in what they print and when they close it.
+enum class SystemFileCaller { price_list_run, averaging };
+
+inline constexpr std::string_view temp_file_key = "last_temp_file";
+inline constexpr std::string_view average_file_key = "last_average_file";
+inline constexpr std::string_view result_file_key = "last_result_file";
+
+struct SystemFile {
+  SystemFileCaller caller = SystemFileCaller::price_list_run;
+  fs::File lock;
+  fs::File reading;         // "files.dat", from the opening to the lookup or the update
+  std::int32_t run_number = 0;
+};
+
+// Opens "files.dat", creating it with three zero counters when it is missing: 0 or 3.
+int open_system_file(SystemFile& system_file, SystemFileCaller caller);
+
+// Reads the counter of `key` and gives the output file name: the run number followed by
+// `extension` (such as ".tdat"): 0 or 3.
+int next_file_name(SystemFile& system_file, std::string_view key, std::string_view extension,
+                   std::string& file_name);
+
+// Records the run number as the counter of `key`; called once the output file is complete: 0 or 3.
+int update_system_file(SystemFile& system_file, std::string_view key);
+
+}  // namespace pricetrack
