@@ -1,0 +1,146 @@
+// The average files and result tables that sets of input files give.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "main/commands.h"
+#include "messages/messages.h"
+#include "support/test_support.h"
+
+namespace pricetrack {
+namespace {
+
+using testing_support::read_file;
+using testing_support::ScratchDir;
+using testing_support::write_file;
+
+struct MergeOutcome {
+  int status;
+  std::string out;
+  std::string err;
+  std::string output_file;
+};
+
+// Writes the inputs as 1.<kind>, 2.<kind>, ... and runs `-a` or `-c` over all of them.
+MergeOutcome run_merge(const std::vector<std::string>& inputs, std::string_view extension) {
+  const std::string input_extension = extension == ".adat" ? ".tdat" : ".adat";
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    write_file(std::to_string(i + 1) + input_extension, inputs[i]);
+  }
+  const std::vector<std::string> argv = {"pricetrack", extension == ".adat" ? "-a" : "-c",
+                                         "1-" + std::to_string(inputs.size())};
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int status = create_result(argv, 1, extension);
+  MergeOutcome outcome{status, testing::internal::GetCapturedStdout(),
+                       testing::internal::GetCapturedStderr(), ""};
+  std::string output_name = "1";
+  output_name += extension;
+  outcome.output_file = read_file(output_name);
+  return outcome;
+}
+
+struct MergeCase {
+  const char* what;
+  std::vector<std::string> inputs;
+  std::string average_file;
+  std::string result_table;
+};
+
+TEST(Merge, FilesEveryValueUnderItsNameAndFile) {
+  const std::vector<MergeCase> cases = {
+      {"same names in the same order", {"01. X,10\n02. Y,20\n", "01. X,30\n02. Y,40\n"},
+       "01. X,20\n02. Y,30\n", "01. X,10,30\n02. Y,20,40\n"},
+      {"an extra name in the middle", {"01. X,10\n03. Z,30\n", "01. X,1\n02. Y,2\n03. Z,3\n"},
+       "01. X,5\n02. Y,2\n03. Z,16\n", "01. X,10,1\n02. Y,0,2\n03. Z,30,3\n"},
+      {"a short file in the middle", {"A,1\nB,2\nC,3\n", "A,10\n", "A,100\nB,200\nC,300\n"},
+       "A,37\nB,101\nC,151\n", "A,1,10,100\nB,2,0,200\nC,3,0,300\n"},
+      {"a second file with fewer names", {"W,1\nX,2\nY,3\nZ,4\n", "W,10\nX,20\n"},
+       "W,5\nX,11\nY,3\nZ,4\n", "W,1,10\nX,2,20\nY,3,0\nZ,4,0\n"},
+      {"no final line end, CR LF and blank lines", {"A,1\r\n\r\nB,2", "\nA,3\n\nB,4\n\n"},
+       "A,2\nB,3\n", "A,1,3\nB,2,4\n"},
+      {"names out of order, one of them twice", {"B,1\nA,2\nB,3\n"}, "A,2\nB,3\n", "A,2\nB,3\n"},
+      {"a name that begins another is a name of its own",
+       {"01. Стулья мягкие,7\n", "01. Стулья,5\n"}, "01. Стулья,5\n01. Стулья мягкие,7\n",
+       "01. Стулья,0,5\n01. Стулья мягкие,7,0\n"},
+      {"the same in the other order", {"01. Стулья,5\n", "01. Стулья мягкие,7\n"},
+       "01. Стулья,5\n01. Стулья мягкие,7\n", "01. Стулья,5,0\n01. Стулья мягкие,0,7\n"},
+      {"an empty first file", {"", "A,1\nB,2\n"}, "A,1\nB,2\n", "A,0,1\nB,0,2\n"},
+      {"the empty name is a name like any other", {",5\nB,1\n", "A,3\n"}, ",5\nA,3\nB,1\n",
+       ",5,0\nA,0,3\nB,1,0\n"},
+      {"inputs without lines give an empty output", {"", "\n"}, "", ""},
+      {"names in unsigned byte order", {"\xC0,1\nZ,2\na,3\n", "\x7F,4\n"}, "Z,2\na,3\n\x7F,4\n\xC0,1\n",
+       "Z,2,0\na,3,0\n\x7F,0,4\n\xC0,1,0\n"},
+      {"quoted names are matched and written quoted",
+       {"\"Стулья, табуреты\",4\n\"Кресло \"Люкс\"\",3\n", "\"Стулья, табуреты\",6\n"},
+       "\"Кресло \"Люкс\"\",3\n\"Стулья, табуреты\",5\n",
+       "\"Кресло \"Люкс\"\",3,0\n\"Стулья, табуреты\",4,6\n"},
+  };
+  for (const MergeCase& c : cases) {
+    for (const std::string_view extension : {".adat", ".csv"}) {
+      ScratchDir scratch;
+      const MergeOutcome outcome = run_merge(c.inputs, extension);
+      EXPECT_EQ(outcome.status, 0) << c.what;
+      EXPECT_EQ(outcome.output_file, extension == ".adat" ? c.average_file : c.result_table)
+          << c.what << " " << extension;
+    }
+  }
+}
+
+TEST(Merge, AveragesTheNonZeroValuesTruncatedTowardZero) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"A,0\n", "A,0\n", "A,3\n"}, "A,3\n"},
+      {{"A,4\n", "A,0\n", "A,5\n"}, "A,4\n"},
+      {{"A,0\n", "A,0\n", "A,0\n"}, "A,0\n"},
+      {{"A,-7\n", "A,2\n"}, "A,-2\n"},
+      {{"A,2147483647\n", "A,2147483647\n", "A,2147483646\n"}, "A,2147483646\n"},
+      {{"A,-2147483648\n", "A,-2147483648\n"}, "A,-2147483648\n"},
+      // Within one file the later value of a name replaces the earlier one.
+      {{"A,4\nA,0\n", "A,0\n"}, "A,0\n"},
+      {{"A,0\nA,6\n", "A,2\n"}, "A,4\n"},
+  };
+  for (const auto& [inputs, average_file] : cases) {
+    ScratchDir scratch;
+    EXPECT_EQ(run_merge(inputs, ".adat").output_file, average_file) << inputs.front();
+  }
+}
+
+TEST(Merge, PrintsTheResultAndAdvancesItsOwnCounter) {
+  ScratchDir scratch;
+  write_file("files.dat", "last_temp_file 9\nlast_average_file 4\nlast_result_file 2\n");
+  write_file("1.tdat", "A,1\n");
+  const std::vector<std::string> argv = {"pricetrack", "-a", "1"};
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(create_result(argv, 1, ".adat"), 0);
+  const std::string_view format = msg::result_written;
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            std::string(format.substr(0, format.find("%s"))) + "5.adat\n");
+  EXPECT_EQ(read_file("5.adat"), "A,1\n");
+  EXPECT_EQ(read_file("files.dat"), "last_temp_file 9\nlast_average_file 5\nlast_result_file 2\n");
+}
+
+TEST(Merge, ManyInputsNeedNotBeOpenAtOnce) {
+  ScratchDir scratch;
+  constexpr int count = 600;
+  std::vector<std::string> inputs;
+  for (int i = 0; i < count; ++i) inputs.push_back("A," + std::to_string(i + 1) + "\nB,1\n");
+  // In a child whose open-file limit is far below the number of inputs.
+  const pid_t child = fork();
+  if (child == 0) {
+    const rlimit low = {128, 128};
+    if (setrlimit(RLIMIT_NOFILE, &low) != 0) _exit(10);
+    const MergeOutcome outcome = run_merge(inputs, ".adat");
+    _exit(outcome.status == 0 && outcome.output_file == "A,300\nB,1\n" ? 0 : 11);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace pricetrack

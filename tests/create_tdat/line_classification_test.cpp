@@ -1,0 +1,94 @@
+#include "create_tdat/line_classification.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace pricetrack {
+namespace {
+
+TEST(UnitCode, DecidesWhichLinesAreItems) {
+  const std::vector<std::pair<std::string, std::int32_t>> cases = {
+      {"123", 123}, {"0", 0},   {"-5", -5}, {"007", 7},  {"00", 1},   {"-0", 1},
+      {"-", 1},     {"1-2", 1}, {"-01", 0}, {"12a", 0},  {" 12", 0},  {"+5", 0},
+      {"", 0},      {"123\"", 0},  // a code in double quotes: the closing quote stays in the field
+      {"99999999999", std::numeric_limits<std::int32_t>::max()},
+      {"2147483647", std::numeric_limits<std::int32_t>::max()},
+      {"-2147483648", std::numeric_limits<std::int32_t>::min()},
+      {"-99999999999", 0},
+      {"Артикул", 0},
+  };
+  for (const auto& [field, code] : cases) EXPECT_EQ(unit_code(field), code) << field;
+}
+
+TEST(Quantity, KeepsOnlyTheDigits) {
+  const std::vector<std::pair<std::string, std::int32_t>> cases = {
+      {"5", 5},     {"3 шт", 3}, {"12.5", 125}, {"1,5", 15}, {">10", 10}, {"-5", 5},
+      {"1 000", 1000}, {"", 0},  {"шт", 0},     {"0012", 12},
+      {"99999999999", std::numeric_limits<std::int32_t>::max()},
+  };
+  for (const auto& [field, quantity] : cases) EXPECT_EQ(quantity_of(field), quantity) << field;
+}
+
+TEST(Separator, IsAnnouncedByFourEqualPunctuationBytesOrTabs) {
+  const std::vector<std::pair<std::string, char>> cases = {
+      {",,,,", ','},   {";;;;;;;;", ';'}, {"\t\t\t\t", '\t'}, {"----x", '-'}, {"****", '*'},
+      {",,;;", 0},     {";;;", 0},        {"aaaa", 0},        {"    ", 0},    {"1111", 0},
+      {"\xB0\xB0\xB0\xB0", 0}, {"", 0},   {";;;\t", 0},
+  };
+  for (const auto& [line, separator] : cases) EXPECT_EQ(find_separator(line), separator) << line;
+}
+
+TEST(LineKinds, AreToldByTheLeadingBytes) {
+  struct KindCase {
+    std::string line;
+    LineKind kind;
+  };
+  const std::vector<KindCase> cases = {
+      {"01. Мебель;;", LineKind::category},
+      {"\"01. Мебель, кресла\";;", LineKind::category},
+      {"01.02 Диваны;;", LineKind::subcategory},
+      {"\"01.02 Диваны\"", LineKind::subcategory},
+      {"01.02 ;5;6;7;8;9", LineKind::subcategory},
+      {"1. Мебель", LineKind::other},
+      {"001. Мебель", LineKind::other},
+      {"01.Мебель", LineKind::other},
+      {"01.02.03 Диваны", LineKind::other},
+      {"01.", LineKind::other},
+      {"01.02", LineKind::other},
+      {"", LineKind::other},
+  };
+  for (const KindCase& c : cases) {
+    const std::size_t offset = !c.line.empty() && c.line[0] == '"' ? 1 : 0;
+    EXPECT_EQ(classify_line(c.line, offset), c.kind) << c.line;
+  }
+}
+
+TEST(FieldText, StopsAtTheClosingQuoteOrTheSeparator) {
+  EXPECT_EQ(field_text("01. Мебель;x", 0, ';'), "01. Мебель");
+  EXPECT_EQ(field_text("\"01. Стулья; табуреты\";x", 0, ';'), "01. Стулья; табуреты");
+  EXPECT_EQ(field_text("\"01. Кресло \"\"Люкс\"\"\";x", 0, ';'), "01. Кресло ");
+  EXPECT_EQ(field_text("\"01. no end", 0, ';'), "01. no end");
+  EXPECT_EQ(field_text("01. no separator", 0, ';'), "01. no separator");
+  EXPECT_EQ(field_text("a;b", 3, ';'), "");
+}
+
+TEST(Reply, DeclinesOnlyOnAnN) {
+  for (const char* reply : {"n\n", "N", "no", "NO\n", "\xAD\xA5\xE2\n", "\x8D\xA5\xE2",
+                            "\xD0\xBD\xD0\xB5\xD1\x82\n", "\xD0\x9D\xD0\x95\xD0\xA2"}) {
+    EXPECT_TRUE(reply_declines(reply)) << reply;
+  }
+  for (const char* reply : {"", "\n", "y\n", "Y", "yes", "\xA4\xA0\n", "\xD0\xB4\xD0\xB0", " n", "\xD0"}) {
+    EXPECT_FALSE(reply_declines(reply)) << reply;
+  }
+}
+
+TEST(SaturatingAdd, StopsAtTheLargestValue) {
+  EXPECT_EQ(saturating_add(2147483600, 100), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(saturating_add(-1, 5), 4);
+}
+
+}  // namespace
+}  // namespace pricetrack

@@ -1,0 +1,145 @@
+// The Windows start-up's splitting of the command line and expansion of wildcards, run on
+// plain strings with a made-up folder listing.
+#include "platform/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace pricetrack::startup {
+namespace {
+
+using Words = std::vector<std::string>;
+
+Words texts(const std::vector<CommandWord>& words) {
+  Words result;
+  for (const CommandWord& word : words) result.push_back(word.text);
+  return result;
+}
+
+struct SplitCase {
+  const char* command_line;
+  Words expected;
+};
+
+TEST(SplitCommandLine, FollowsTheRuntimesQuotingRules) {
+  const SplitCase cases[] = {
+      {"pricetrack -a 1 2", {"pricetrack", "-a", "1", "2"}},
+      {"pricetrack", {"pricetrack"}},
+      {"", {""}},
+      {" -h", {"", "-h"}},  // a blank first: the program name is empty
+      {"p \t a \t ", {"p", "a"}},
+      {R"("C:\Program Files\pricetrack.exe" -h)", {R"(C:\Program Files\pricetrack.exe)", "-h"}},
+      {R"(C:\tools\"price track"x -h)", {R"(C:\tools\price trackx)", "-h"}},
+      {R"(p "a b" c)", {"p", "a b", "c"}},
+      {R"(p a"b c"d)", {"p", "ab cd"}},
+      {R"(p "a b)", {"p", "a b"}},  // a quote left open runs to the end
+      {R"(p "" x)", {"p", "", "x"}},
+      {R"(p a\\b c\)", {"p", R"(a\\b)", R"(c\)"}},  // backslashes before no quote stay
+      {R"(p a\"b)", {"p", R"(a"b)"}},
+      {R"(p a\\"b c")", {"p", R"(a\b c)"}},
+      {R"(p a\\\"b)", {"p", R"(a\"b)"}},
+      {R"(p "a\" b")", {"p", R"(a" b)"}},
+      {R"(p "a""b" c)", {"p", R"(a"b)", "c"}},  // "" inside quotes: a quote, still quoted
+      {R"(p "C:\dir\\" x)", {"p", R"(C:\dir\)", "x"}},
+  };
+  for (const SplitCase& c : cases) {
+    EXPECT_EQ(texts(split_command_line(c.command_line)), c.expected) << c.command_line;
+  }
+}
+
+TEST(SplitCommandLine, MarksOnlyWildcardsOutsideQuotes) {
+  const auto words = split_command_line(R"(p* *.tdat "*.tdat" a"?"b x\* 1-3 "a"?)");
+  ASSERT_EQ(words.size(), 7u);
+  const bool expected[] = {false, true, false, false, true, false, true};
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    EXPECT_EQ(words[i].has_wildcard, expected[i]) << words[i].text;
+  }
+}
+
+struct MatchCase {
+  const char* pattern;
+  const char* name;
+  bool matches;
+};
+
+TEST(NameMatches, StarAndQuestionMarkWithoutRegardToCase) {
+  const CaseTable upper = ascii_case_table();
+  const MatchCase cases[] = {
+      {"*.TDAT", "1.tdat", true},       {"*.tdat", "12.TDat", true},
+      {"*.tdat", "1.tdat.bak", false},  {"*.tdat", "1.tda", false},
+      {"?.tdat", "1.tdat", true},       {"?.tdat", "10.tdat", false},
+      {"*", "x", true},                 {"**", "x", true},
+      {"", "x", false},                 {"a*b*c", "axxbyyc", true},
+      {"a*b*c", "axxbyy", false},       {"*a", "baaa", true},
+      {"*ab", "aab", true},             {"a?c*", "abcdef", true},
+      {"1*", "files.dat", false},
+  };
+  for (const MatchCase& c : cases) {
+    EXPECT_EQ(name_matches(c.pattern, c.name, upper), c.matches) << c.pattern << " " << c.name;
+  }
+}
+
+TEST(NameMatches, UsesTheCaseTableBeyondAscii) {
+  // Cyrillic as the ANSI code page 1251 has it: lower case 0xE0-0xFF, upper case 0xC0-0xDF.
+  CaseTable upper = ascii_case_table();
+  for (int byte = 0xE0; byte <= 0xFF; ++byte) upper[byte] = static_cast<unsigned char>(byte - 0x20);
+  EXPECT_TRUE(name_matches("\xCF\xD0\xC0\xC9\xD1*", "\xEF\xF0\xE0\xE9\xF1.csv", upper));
+  EXPECT_FALSE(name_matches("\xCF\xD0\xC0\xC9\xD1*", "\xEF\xF0\xE0\xE9\xF1.csv", ascii_case_table()));
+}
+
+class ExpandCommandLine : public testing::Test {
+ protected:
+  Words expand(const char* command_line) {
+    return expand_command_line(
+        command_line,
+        [this](const std::string& folder) {
+          listed.push_back(folder);
+          const auto found = folders.find(folder);
+          return found == folders.end() ? Words{} : found->second;
+        },
+        ascii_case_table());
+  }
+
+  std::map<std::string, Words> folders = {
+      {"", {".", "..", "2.tdat", "files.dat", "1.TDAT", "10.tdat", "1.adat", "B.csv", "a.csv",
+            ".hidden"}},
+      {R"(data\)", {"3.tdat", "4.TDAT"}},
+      {"C:", {"5.tdat"}},
+      {"old/", {"6.tdat"}},
+  };
+  Words listed;
+};
+
+TEST_F(ExpandCommandLine, ReplacesAPatternByTheSortedMatches) {
+  EXPECT_EQ(expand("pricetrack -a 7 *.TDAT 8"),
+            (Words{"pricetrack", "-a", "7", "1.TDAT", "10.tdat", "2.tdat", "8"}));
+  EXPECT_EQ(expand("p -c *.csv"), (Words{"p", "-c", "a.csv", "B.csv"}));  // not byte order
+  EXPECT_EQ(expand("p -a ?.tdat"), (Words{"p", "-a", "1.TDAT", "2.tdat"}));
+}
+
+TEST_F(ExpandCommandLine, KeepsTheFolderOfThePattern) {
+  EXPECT_EQ(expand(R"(p -a data\*.tdat C:*.tdat old/*)"),
+            (Words{"p", "-a", R"(data\3.tdat)", R"(data\4.TDAT)", "C:5.tdat", "old/6.tdat"}));
+  EXPECT_EQ(listed, (Words{R"(data\)", "C:", "old/"}));
+}
+
+TEST_F(ExpandCommandLine, LeavesWordsThatMatchNothingOrAreQuoted) {
+  EXPECT_EQ(expand(R"(p -a *.xls "*.tdat" "1.t"*)"),
+            (Words{"p", "-a", "*.xls", "*.tdat", "1.TDAT"}));
+  EXPECT_EQ(expand(R"(p -a missing\*.tdat)"), (Words{"p", "-a", R"(missing\*.tdat)"}));
+}
+
+TEST_F(ExpandCommandLine, NeverNamesTheFolderItselfOrItsParent) {
+  EXPECT_EQ(expand("p -a .*"), (Words{"p", "-a", ".hidden"}));
+}
+
+TEST_F(ExpandCommandLine, LeavesTheProgramNameAlone) {
+  EXPECT_EQ(expand("*.tdat -h"), (Words{"*.tdat", "-h"}));
+  EXPECT_TRUE(listed.empty());
+}
+
+}  // namespace
+}  // namespace pricetrack::startup
