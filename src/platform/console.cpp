@@ -73,6 +73,42 @@ void append_raw(Stream stream, std::string_view text, std::string& line) {
                       nullptr, nullptr);
 }
 
+// Standard input when it is a real console, else null.
+HANDLE console_input() {
+  HANDLE handle = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr || !GetConsoleMode(handle, &mode)) {
+    return nullptr;
+  }
+  return handle;
+}
+
+char cp866_byte_of(wchar_t unit) {
+  if (unit < 0x80) return static_cast<char>(unit);
+  for (std::size_t i = 0; i < cp866_upper_half.size(); ++i) {
+    if (cp866_upper_half[i] == static_cast<char32_t>(unit)) return static_cast<char>(0x80 + i);
+  }
+  return '?';
+}
+
+// A reply typed at a real console is read through the console's wide-character interface, so
+// that it means the same whatever input code page the console is set to, and handed on in
+// CP866, the code page of the tool's own texts: "н" typed there is the byte of "н" in the
+// prompt's question. The console ends a line with CR LF; the reply ends it with LF, as a
+// text-mode stream would. What stands after `limit` units stays unread.
+bool read_console_reply(HANDLE input, std::string& reply, std::size_t limit) {
+  while (reply.size() < limit) {
+    wchar_t unit = 0;
+    DWORD count = 0;
+    if (!ReadConsoleW(input, &unit, 1, &count, nullptr) || count == 0) break;
+    if (unit == L'\x1a') break;  // Ctrl+Z: the console's end of input
+    if (unit == L'\r') continue;
+    reply.push_back(cp866_byte_of(unit));
+    if (unit == L'\n') break;
+  }
+  return !reply.empty();
+}
+
 #else
 
 bool locale_shows_utf8() {
@@ -162,6 +198,9 @@ void print_cp866(Stream stream, std::string_view bytes) {
 
 bool read_reply(std::string& reply, std::size_t limit) {
   reply.clear();
+#ifdef _WIN32
+  if (HANDLE input = console_input()) return read_console_reply(input, reply, limit);
+#endif
   while (reply.size() < limit) {
     const int c = std::fgetc(stdin);
     if (c == EOF) break;

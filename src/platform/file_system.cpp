@@ -21,7 +21,15 @@ namespace {
 #ifdef _WIN32
 constexpr int read_flags = _O_RDONLY | _O_BINARY;
 constexpr int write_flags = _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY;
-int sys_open(const char* path, int flags) { return _open(path, flags, _S_IREAD | _S_IWRITE); }
+int sys_open(const char* path, int flags) {
+  const int descriptor = _open(path, flags, _S_IREAD | _S_IWRITE);
+  // The platform refuses to open a folder as a file and calls it a denied access.
+  if (descriptor < 0 && errno == EACCES) {
+    struct _stat64 info;
+    if (_stat64(path, &info) == 0 && (info.st_mode & _S_IFDIR) != 0) errno = EISDIR;
+  }
+  return descriptor;
+}
 int sys_close(int descriptor) { return _close(descriptor); }
 bool is_directory(int descriptor) {
   struct _stat64 info;
@@ -173,7 +181,8 @@ std::size_t open_file_allowance() {
   // Standard streams, the system file, its lock and backup, the output file, with room to spare.
   constexpr std::size_t reserved = 32;
 #ifdef _WIN32
-  const std::size_t limit = static_cast<std::size_t>(_setmaxstdio(8192) > 0 ? 8192 : 512);
+  // The runtime's table of descriptors has a fixed size; the standard streams stand in it too.
+  constexpr std::size_t limit = 2048;
 #else
   struct rlimit limits;
   if (getrlimit(RLIMIT_NOFILE, &limits) != 0) return 0;

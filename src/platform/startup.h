@@ -1,0 +1,50 @@
+// Process start-up: the argument vector the command line works on. On Windows the tool splits
+// its own command line and expands its wildcards, as programs built for that platform have
+// always had it done for them; elsewhere the vector is the one the system hands to `main`.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pricetrack::startup {
+
+// Readies the standard streams and returns the argument vector, element 0 the program's name.
+std::vector<std::string> start_process(int argc, char** argv);
+
+// The rest works on plain strings so that it can be tested on any platform.
+
+// One word of a command line after quotes and backslashes have been resolved.
+struct CommandWord {
+  std::string text;
+  bool has_wildcard = false;  // a "*" or "?" that stood outside double quotes
+};
+
+// Splits a command line as the platform's C runtime does: blanks separate words, double quotes
+// group, 2n backslashes before a quote give n backslashes and a grouping quote, 2n+1 give n and
+// a literal quote, `""` inside quotes gives a literal quote. The program name (element 0) ends
+// at the first blank outside quotes; its quotes are dropped and its backslashes kept.
+std::vector<CommandWord> split_command_line(std::string_view command_line);
+
+// Upper-case form of every byte, for matching and sorting names without regard to case.
+using CaseTable = std::array<unsigned char, 256>;
+CaseTable ascii_case_table();
+
+// True when `name` matches `pattern`, where "*" stands for any run of bytes and "?" for one.
+bool name_matches(std::string_view pattern, std::string_view name, const CaseTable& upper);
+
+// Every name in a folder ("" is the working folder; otherwise it ends with its separator).
+// An empty list when the folder cannot be read.
+using ListFolder = std::function<std::vector<std::string>(const std::string& folder)>;
+
+// The argument vector of `command_line`: each word with a wildcard outside quotes becomes the
+// names that match it in its folder (the part up to the last "\", "/" or ":"), each with that
+// folder in front, sorted without regard to case; "." and ".." never match; a word that matches
+// nothing stays as it is.
+std::vector<std::string> expand_command_line(std::string_view command_line,
+                                             const ListFolder& list_folder,
+                                             const CaseTable& upper);
+
+}  // namespace pricetrack::startup
