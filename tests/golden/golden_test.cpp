@@ -13,11 +13,30 @@
 //   exit        expected exit code; absent: 0
 //   after/      every file present after the run, with its bytes; absent: as before the run
 //   platforms   the platforms the case runs on ("linux", "windows"); absent: all
+//   cmdline     windows: the command line after the program name and one blank, exactly as a
+//               console's shell hands it over (quotes and wildcards as typed); it replaces the
+//               line made from `args`, whose words are quoted only where they hold a blank or a
+//               double quote, so that a "*" in `args` is expanded there by the tool
+//   keep_lf     names of after/ files, one per line ("*" for all), that keep LF line ends on
+//               windows (see below)
 // Any expected file X may have a variant X.<platform> that replaces it on that platform.
+//
+// On windows an after/ file that the run writes or changes (its bytes differ from those of the
+// file of that name before the run) is expected with every LF that has no CR before it turned
+// into CR LF, the line end that text files get there; keep_lf, or an after.windows/ folder,
+// says otherwise. Standard output and error carry the same bytes on both platforms.
+//
+// With --wine LOADER --windows-launch STARTER the cases run against a Windows build of the tool
+// (platform "windows") under Wine, in a fresh prefix in a temporary folder that a Russian
+// locale is made for (ANSI code page 1251), so that file names reach the tool as on the
+// users' systems. STARTER (golden_launch.exe) hands the tool its exact command line, with the
+// case's program name in front as a shell would put it. A missing Windows build skips the
+// run (exit code 77).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +67,8 @@ struct RunnerOptions {
   stdfs::path cases;
   stdfs::path root;  // the repository, where fixtures are found
   std::string platform = "linux";
+  std::string wine;            // the Wine loader; empty: the tool runs natively
+  std::string windows_launch;  // golden_launch.exe, which starts the tool under Wine
 };
 
 RunnerOptions options;
@@ -72,6 +93,113 @@ std::vector<std::string> split_lines(const std::string& text) {
   return lines;
 }
 
+// The file system root is drive Z: in a Wine prefix.
+std::string windows_path(const stdfs::path& path) {
+  std::string text = "Z:" + stdfs::absolute(path).string();
+  std::replace(text.begin(), text.end(), '/', '\\');
+  return text;
+}
+
+// One word of a Windows command line that the tool's start-up splits back into `word`.
+std::string quote_for_windows(const std::string& word) {
+  if (!word.empty() && word.find_first_of(" \t\"") == std::string::npos) return word;
+  std::string quoted = "\"";
+  std::size_t backslashes = 0;
+  for (const char c : word) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    quoted.push_back(c);
+  }
+  quoted.append(2 * backslashes, '\\');
+  quoted.push_back('"');
+  return quoted;
+}
+
+// Every LF that has no CR before it becomes CR LF.
+std::string with_crlf(const std::string& text) {
+  std::string converted;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) converted.push_back('\r');
+    converted.push_back(text[i]);
+  }
+  return converted;
+}
+
+// The environment of the tool: no locale of the caller's; under Wine a prefix of its own.
+std::vector<std::string> child_environment();
+
+// Runs a helper program to its end with its output thrown away; its exit code, -1 when it did
+// not start or end normally.
+int run_quietly(const std::vector<std::string>& command) {
+  std::vector<std::string> environment_text = child_environment();
+  std::vector<char*> environment;
+  for (std::string& entry : environment_text) environment.push_back(entry.data());
+  environment.push_back(nullptr);
+  std::vector<char*> argv;
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0) _exit(127);
+    execve(argv.front(), argv.data(), environment.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// The prefix and locale that every Wine run of one suite shares, made when the suite starts
+// and removed when it ends.
+struct WineSetting {
+  stdfs::path folder;
+  stdfs::path prefix;
+  stdfs::path locales;
+};
+
+WineSetting wine_setting;
+
+std::string wineserver() {
+  const stdfs::path folder = stdfs::path(options.wine).parent_path();
+  for (const char* name : {"wineserver", "wineserver64"}) {
+    if (stdfs::exists(folder / name)) return (folder / name).string();
+  }
+  return "wineserver";
+}
+
+class WineEnvironment : public testing::Environment {
+ public:
+  void SetUp() override {
+    char folder_template[] = "/tmp/pricetrack-wine-XXXXXX";
+    ASSERT_NE(mkdtemp(folder_template), nullptr);
+    wine_setting.folder = folder_template;
+    wine_setting.prefix = wine_setting.folder / "prefix";
+    wine_setting.locales = wine_setting.folder / "locales";
+    stdfs::create_directory(wine_setting.locales);
+    // Wine takes the ANSI code page from the locale's name, and the charset of Linux file names
+    // from the locale itself, which must therefore exist.
+    ASSERT_EQ(run_quietly({"/usr/bin/localedef", "-i", "ru_RU", "-f", "UTF-8",
+                           (wine_setting.locales / "ru_RU.UTF-8").string()}),
+              0)
+        << "localedef could not make the ru_RU.UTF-8 locale (Debian package locales)";
+    // Made once here, the prefix says nothing of its making in the first case's output.
+    ASSERT_EQ(run_quietly({options.wine, "wineboot", "--init"}), 0) << "wineboot failed";
+  }
+
+  void TearDown() override {
+    if (wine_setting.folder.empty()) return;
+    run_quietly({wineserver(), "-k"});
+    run_quietly({wineserver(), "-w"});
+    std::error_code ignored;
+    stdfs::remove_all(wine_setting.folder, ignored);
+  }
+};
+
 // The platform's variant of an expected file, or the common one.
 stdfs::path expected_path(const stdfs::path& case_dir, const std::string& name) {
   const stdfs::path variant = case_dir / (name + "." + options.platform);
@@ -87,7 +215,7 @@ std::map<std::string, std::string> snapshot(const stdfs::path& root) {
   for (auto it = stdfs::recursive_directory_iterator(root);
        it != stdfs::recursive_directory_iterator(); ++it) {
     const auto status = it->symlink_status();
-    const std::string relative = stdfs::relative(it->path(), root).generic_string();
+    const std::string relative = it->path().lexically_relative(root).generic_string();
     if (stdfs::is_symlink(status)) {
       files[relative] = "-> " + stdfs::read_symlink(it->path()).string();
     } else if (stdfs::is_regular_file(status)) {
@@ -156,31 +284,74 @@ struct RunResult {
   bool timed_out = false;
 };
 
-RunResult run_tool(const std::string& binary, const stdfs::path& work_dir, const stdfs::path& io_dir, const std::string& argv0,
-                   const std::vector<std::string>& words, const std::optional<std::string>& input) {
+std::vector<std::string> child_environment() {
+  std::vector<std::string> environment_text;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text = *entry;
+    if (text.starts_with("LC_") || text.starts_with("LANG=") || text.starts_with("LANGUAGE=")) continue;
+    if (!options.wine.empty() &&
+        (text.starts_with("WINE") || text.starts_with("DISPLAY=") ||
+         text.starts_with("WAYLAND_DISPLAY=") || text.starts_with("LOCPATH="))) {
+      continue;
+    }
+    environment_text.emplace_back(text);
+  }
+  if (options.wine.empty()) {
+    environment_text.emplace_back("LC_ALL=C");
+  } else {
+    environment_text.emplace_back("WINEPREFIX=" + wine_setting.prefix.string());
+    environment_text.emplace_back("WINEDEBUG=-all");
+    environment_text.emplace_back("WINEDLLOVERRIDES=mscoree,mshtml=d");
+    environment_text.emplace_back("LOCPATH=" + wine_setting.locales.string());
+    environment_text.emplace_back("LC_ALL=ru_RU.UTF-8");
+  }
+  return environment_text;
+}
+
+// How the tool is started: the program name and words on every platform, or on windows the
+// exact command line after the program name when the case gives one.
+struct Invocation {
+  std::string argv0;
+  std::vector<std::string> words;
+  std::optional<std::string> command_line;
+};
+
+std::string windows_command_line(const Invocation& invocation) {
+  std::string line = invocation.argv0.find_first_of(" \t") == std::string::npos
+                         ? invocation.argv0
+                         : "\"" + invocation.argv0 + "\"";
+  if (invocation.command_line) return line + " " + *invocation.command_line;
+  for (const std::string& word : invocation.words) line += " " + quote_for_windows(word);
+  return line;
+}
+
+RunResult run_tool(const std::string& binary, const stdfs::path& work_dir, const stdfs::path& io_dir,
+                   const Invocation& invocation, const std::optional<std::string>& input) {
   const stdfs::path in_path = io_dir / "stdin";
   const stdfs::path out_path = io_dir / "stdout";
   const stdfs::path err_path = io_dir / "stderr";
   std::ofstream(in_path, std::ios::binary) << input.value_or("");
 
-  std::vector<std::string> command = options.launcher;
-  command.push_back(binary);
+  std::vector<std::string> command;
   std::vector<char*> argv;
-  for (std::size_t i = 0; i < command.size(); ++i) {
-    // Without a launcher the tool sees the chosen program name; a launcher passes its own.
-    const bool is_tool = i + 1 == command.size() && options.launcher.empty();
-    argv.push_back(const_cast<char*>(is_tool ? argv0.c_str() : command[i].c_str()));
+  if (!options.wine.empty()) {
+    const stdfs::path line_path = io_dir / "command_line";
+    std::ofstream(line_path, std::ios::binary) << windows_command_line(invocation);
+    command = {options.wine, options.windows_launch, windows_path(binary), windows_path(line_path)};
+    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+  } else {
+    command = options.launcher;
+    command.push_back(binary);
+    for (std::size_t i = 0; i < command.size(); ++i) {
+      // Without a launcher the tool sees the chosen program name; a launcher passes its own.
+      const bool is_tool = i + 1 == command.size() && options.launcher.empty();
+      argv.push_back(const_cast<char*>(is_tool ? invocation.argv0.c_str() : command[i].c_str()));
+    }
+    for (const std::string& word : invocation.words) argv.push_back(const_cast<char*>(word.c_str()));
   }
-  for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
 
-  std::vector<std::string> environment_text;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string_view text = *entry;
-    if (text.starts_with("LC_") || text.starts_with("LANG=") || text.starts_with("LANGUAGE=")) continue;
-    environment_text.emplace_back(text);
-  }
-  environment_text.emplace_back("LC_ALL=C");
+  std::vector<std::string> environment_text = child_environment();
   std::vector<char*> environment;
   for (std::string& entry : environment_text) environment.push_back(entry.data());
   environment.push_back(nullptr);
@@ -252,11 +423,18 @@ class GoldenCase : public testing::Test {
     copy_tree(case_dir_ / "before", work_dir);
     const auto files_before = snapshot(work_dir);
 
-    const std::vector<std::string> words = split_lines(read_file(case_dir_ / "args").value_or(""));
-    std::string argv0 = read_file(case_dir_ / "argv0").value_or("pricetrack");
-    if (!argv0.empty() && argv0.back() == '\n') argv0.pop_back();
+    Invocation invocation;
+    invocation.words = split_lines(read_file(case_dir_ / "args").value_or(""));
+    invocation.argv0 = read_file(case_dir_ / "argv0").value_or("pricetrack");
+    if (!invocation.argv0.empty() && invocation.argv0.back() == '\n') invocation.argv0.pop_back();
+    if (options.platform == "windows") {
+      invocation.command_line = read_file(case_dir_ / "cmdline");
+      if (invocation.command_line && invocation.command_line->ends_with('\n')) {
+        invocation.command_line->pop_back();
+      }
+    }
     const RunResult run =
-        run_tool(binary_, work_dir, scratch, argv0, words, read_file(case_dir_ / "stdin"));
+        run_tool(binary_, work_dir, scratch, invocation, read_file(case_dir_ / "stdin"));
     ASSERT_FALSE(run.timed_out) << "the tool did not end";
 
     const std::string expected_out = read_file(expected_path(case_dir_, "stdout")).value_or("");
@@ -272,7 +450,20 @@ class GoldenCase : public testing::Test {
         << readable(run.err);
 
     const stdfs::path after_dir = expected_path(case_dir_, "after");
-    const auto expected_files = stdfs::is_directory(after_dir) ? snapshot(after_dir) : files_before;
+    auto expected_files = stdfs::is_directory(after_dir) ? snapshot(after_dir) : files_before;
+    if (options.platform == "windows" && after_dir == case_dir_ / "after") {
+      const auto keep_lf = split_lines(read_file(case_dir_ / "keep_lf").value_or(""));
+      const auto kept = [&keep_lf](const std::string& name) {
+        return std::find_if(keep_lf.begin(), keep_lf.end(), [&name](const std::string& listed) {
+                 return listed == "*" || listed == name;
+               }) != keep_lf.end();
+      };
+      for (auto& [name, bytes] : expected_files) {
+        const auto before = files_before.find(name);
+        const bool unchanged = before != files_before.end() && before->second == bytes;
+        if (!unchanged && !kept(name)) bytes = with_crlf(bytes);
+      }
+    }
     const auto files_after = snapshot(work_dir);
     EXPECT_TRUE(files_after == expected_files)
         << "files on disk differ\n=== expected\n" << describe_files(expected_files)
@@ -300,7 +491,8 @@ void register_cases() {
   }
   std::sort(cases.begin(), cases.end());
   for (const std::string& binary : options.binaries) {
-    const std::string suite = "Golden_" + stdfs::path(binary).stem().string();
+    const std::string suite =
+        (options.wine.empty() ? "Golden_" : "Wine_") + stdfs::path(binary).stem().string();
     for (const stdfs::path& case_dir : cases) {
       const std::string name = case_dir.filename().string();
       testing::RegisterTest(suite.c_str(), name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
@@ -327,10 +519,32 @@ int main(int argc, char** argv) {
       options.root = argv[++i];
     } else if (word == "--platform" && i + 1 < argc) {
       options.platform = argv[++i];
+    } else if (word == "--wine" && i + 1 < argc) {
+      options.wine = argv[++i];
+    } else if (word == "--windows-launch" && i + 1 < argc) {
+      options.windows_launch = stdfs::absolute(argv[++i]).string();
     } else {
-      std::fprintf(stderr, "usage: golden_tests --binary PATH --cases DIR [--root DIR] [--launcher CMD] [--platform NAME]\n");
+      std::fprintf(stderr,
+                   "usage: golden_tests --binary PATH --cases DIR [--root DIR] [--launcher CMD] [--platform NAME]\n"
+                   "       golden_tests --wine LOADER --windows-launch STARTER --binary PATH.exe [--cases DIR] [--root DIR]\n");
       return 2;
     }
+  }
+  if (!options.wine.empty()) {
+    options.platform = "windows";
+    if (options.binaries.empty() || options.windows_launch.empty()) {
+      std::fprintf(stderr, "golden_tests: --wine needs --binary and --windows-launch\n");
+      return 2;
+    }
+    std::vector<std::string> needed = options.binaries;
+    needed.push_back(options.windows_launch);
+    for (const std::string& path : needed) {
+      if (!stdfs::exists(path)) {
+        std::printf("No Windows build at \"%s\": the Wine suite is skipped\n", path.c_str());
+        return 77;
+      }
+    }
+    testing::AddGlobalTestEnvironment(new WineEnvironment);
   }
   if (options.binaries.empty()) {
     const std::string defaults = GOLDEN_DEFAULT_BINARIES;
