@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
   for (const auto& generator : generators) {
     bench::RunSpec spec;
     spec.argv = generator;
-    spec.stderr_path = "/dev/stderr";
+    spec.stderr_path.clear();
     if (!run_or_report(spec, generator[0])) return 1;
   }
 

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 namespace bench {
 
@@ -26,12 +27,12 @@ double now_seconds() {
   setpgid(0, 0);
   if (chdir(spec.dir.c_str()) != 0) _exit(126);
   int in = open("/dev/null", O_RDONLY);
-  int out = open(spec.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  int err = open(spec.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (in < 0 || out < 0 || err < 0) _exit(126);
-  dup2(in, 0);
-  dup2(out, 1);
-  dup2(err, 2);
+  if (in < 0 || dup2(in, 0) < 0) _exit(126);
+  for (auto [path, fd] : {std::pair{&spec.stdout_path, 1}, std::pair{&spec.stderr_path, 2}}) {
+    if (path->empty()) continue;
+    int out = open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || dup2(out, fd) < 0) _exit(126);
+  }
   std::vector<char*> args;
   for (const auto& arg : spec.argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);

@@ -10,7 +10,7 @@ namespace bench {
 struct RunSpec {
   std::vector<std::string> argv;  // argv[0] is looked up on PATH when it holds no slash
   std::string dir = ".";          // working directory of the child
-  std::string stdout_path = "/dev/null";
+  std::string stdout_path = "/dev/null";  // empty: the runner's own stream
   std::string stderr_path = "/dev/null";
   double timeout_seconds = 0;     // 0: wait for ever
 };

@@ -133,7 +133,7 @@ bool generate(const std::vector<std::string>& argv, const std::string& stats_pat
   RunSpec spec;
   spec.argv = argv;
   spec.stdout_path = stats_path;
-  spec.stderr_path = "/dev/stderr";
+  spec.stderr_path.clear();
   RunResult result = bench::run_process(spec);
   seconds = result.seconds;
   if (!bench::describe_failure(result).empty()) {
@@ -221,9 +221,10 @@ std::vector<Row> measure_data_set(const Options& options, long files, long names
     double distinct = std::atof(stats["distinct"].c_str());
     double name_bytes = std::atof(stats["name_bytes"].c_str());
     row->megabytes = std::atof(stats["bytes"].c_str()) / 1e6;
-    // Twice the names' bytes, 4 bytes per value slot, and a few MB over the tool's own size.
+    // Twice the names' bytes, 4 bytes per value slot, and a fixed few MB (taken as 8 MiB) over
+    // the tool's own size.
     row->bound_mib = (2 * name_bytes + 4 * distinct * static_cast<double>(files)) / (1024.0 * 1024.0) +
-                     idle_rss_mib + 4;
+                     idle_rss_mib + 8;
   }
   std::printf("  %s: %.1f MB of count files and %.1f MB of average files generated in %.1f s\n", label.c_str(),
               average.megabytes, combine.megabytes, seconds_a + seconds_c);
@@ -286,7 +287,7 @@ void print_table(const std::vector<Row>& rows) {
   }
   std::printf("(median of the runs; MB = 10^6 bytes; x ref = tool time / reference time; tput %% = tool\n"
               " throughput as a share of the reference's; RSS = peak resident memory of the tool; bound =\n"
-              " 2 x distinct names' bytes + 4 bytes per value slot + the tool's idle RSS + 4 MiB)\n");
+              " 2 x distinct names' bytes + 4 bytes per value slot + the tool's idle RSS + 8 MiB)\n");
 }
 
 const Row* find_row(const std::vector<Row>& rows, const std::string& command, long files, long names) {

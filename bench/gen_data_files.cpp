@@ -10,6 +10,7 @@
 // Prints one line "files=K names=N distinct=D name_bytes=B bytes=T": D names occur in at
 // least one file, B is the sum of their lengths, T the bytes of all files.
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +31,8 @@ using bench::Random;
 using bench::to_cp1251;
 
 struct Name {
-  std::string text;  // CP1251
+  std::string text;     // CP1251
+  std::string written;  // as it starts a line: quoted when it must be, and the comma
   bool extra = false;
   bool used = false;
 };
@@ -142,6 +144,8 @@ int main(int argc, char** argv) {
     }
   }
 
+  for (auto& name : names) name.written = needs_quotes(name.text) ? '"' + name.text + "\"," : name.text + ",";
+
   std::error_code ignored;
   std::filesystem::create_directories(dir, ignored);
   std::uint64_t total_bytes = 0;
@@ -154,15 +158,9 @@ int main(int argc, char** argv) {
       name.used = true;
       std::uint32_t value = 0;
       if (!chance(random, sorted ? 5 : 10)) value = 1 + below(random, sorted ? 5000 : 20000);
-      if (needs_quotes(name.text)) {
-        buffer += '"';
-        buffer += name.text;
-        buffer += '"';
-      } else {
-        buffer += name.text;
-      }
-      buffer += ',';
-      buffer += std::to_string(value);
+      buffer += name.written;
+      char digits[16];
+      buffer.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
       buffer += eol;
     }
     std::string path = dir + "/" + std::to_string(k) + ext;
