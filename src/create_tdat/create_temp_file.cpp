@@ -2,6 +2,7 @@
 // category and subcategory with the total quantity of its items.
 #include <cerrno>
 
+#include "create_tdat/field_scanner.h"
 #include "create_tdat/line_classification.h"
 #include "create_tdat/sections.h"
 #include "main/commands.h"
@@ -59,22 +60,24 @@ int read_price_line(PriceRun& run, Line& line, bool& more) {
 // Passes columns 2 to 5 of an item line and gives where column 6 begins, or npos when the
 // record ends before it. A quoted field still open at a line end goes on in the next physical
 // line, which then becomes `line`.
-int find_quantity_field(PriceRun& run, Line& line, std::size_t before_separator,
+int find_quantity_field(PriceRun& run, Line& line, FieldScanner& scanner, std::size_t before_separator,
                         std::size_t& quantity_start) {
   quantity_start = std::string_view::npos;
   for (int column = 0; column < columns_before_quantity; ++column) {
     std::size_t position = before_separator + 1;
     if (position >= line.text.size() || line.text[position] != '"') {
-      before_separator = line.text.find(run.separator, position);
-      if (before_separator == std::string_view::npos) return 0;
+      before_separator = next_byte(scanner, position, ScanFor::separator);
+      if (before_separator == line.text.size()) return 0;
       continue;
     }
     int quote_count = 0;
     for (;;) {
+      position = next_byte(scanner, position, ScanFor::separator_or_quote);
       if (position == line.text.size()) {
         if (quote_count % 2 == 0) return 0;
         bool more = false;
         if (const int status = read_price_line(run, line, more); status != 0 || !more) return status;
+        start_scanner(scanner, line.text, run.separator);
         position = 0;
         continue;
       }
@@ -87,6 +90,15 @@ int find_quantity_field(PriceRun& run, Line& line, std::size_t before_separator,
   }
   quantity_start = before_separator + 1;
   return 0;
+}
+
+// The quantity field's text: up to its closing quote when it is quoted, else up to the next
+// separator.
+std::string_view quantity_text(FieldScanner& scanner, std::size_t start) {
+  const std::string_view line = scanner.line;
+  if (start >= line.size()) return {};
+  if (line[start] == '"') return line.substr(start + 1, next_byte(scanner, start + 1, ScanFor::quote) - start - 1);
+  return line.substr(start, next_byte(scanner, start, ScanFor::separator) - start);
 }
 
 void add_quantity(PriceRun& run, std::int32_t value) {
@@ -127,17 +139,19 @@ int process_line(PriceRun& run, Line& line) {
       break;
   }
 
-  const std::size_t first_separator = text.find(run.separator, offset);
-  const std::size_t first_end = first_separator == std::string_view::npos ? text.size() : first_separator;
-  if (unit_code(text.substr(offset, first_end - offset)) == 0) return 0;
-  if (first_separator == std::string_view::npos) return 0;
+  FieldScanner scanner;
+  start_scanner(scanner, text, run.separator);
+  const std::size_t first_separator = next_byte(scanner, offset, ScanFor::separator);
+  if (!is_unit_code(text.substr(offset, first_separator - offset))) return 0;
+  if (first_separator == text.size()) return 0;
 
   std::size_t quantity_start = 0;
-  if (const int status = find_quantity_field(run, line, first_separator, quantity_start); status != 0) {
+  if (const int status = find_quantity_field(run, line, scanner, first_separator, quantity_start);
+      status != 0) {
     return status;
   }
   if (quantity_start == std::string_view::npos) return 0;
-  add_quantity(run, quantity_of(field_text(line.text, quantity_start, run.separator)));
+  add_quantity(run, quantity_of(quantity_text(scanner, quantity_start)));
   return 0;
 }
 

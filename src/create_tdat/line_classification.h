@@ -3,7 +3,9 @@
 // quantity of an item taken from the digits of its field.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 namespace pricetrack {
@@ -12,25 +14,62 @@ namespace pricetrack {
 // characters, or four tabs), or 0 when it announces none.
 char find_separator(std::string_view line);
 
+// Only '0' to '9' are digits in a price list; no byte of the Cyrillic range is one.
+inline bool is_digit(char c) { return static_cast<unsigned char>(c) - unsigned{'0'} < 10; }
+
 enum class LineKind { category, subcategory, other };
 
 // Category: two digits, a full stop and a space; subcategory: two digits, a full stop, two
 // digits and a space; both from `offset` (1 when the line begins with a double quote).
-LineKind classify_line(std::string_view line, std::size_t offset);
+inline LineKind classify_line(std::string_view line, std::size_t offset) {
+  const auto byte_at = [line](std::size_t i) { return i < line.size() ? line[i] : '\0'; };
+  if (!is_digit(byte_at(offset)) || !is_digit(byte_at(offset + 1)) || byte_at(offset + 2) != '.') {
+    return LineKind::other;
+  }
+  if (byte_at(offset + 3) == ' ') return LineKind::category;
+  if (is_digit(byte_at(offset + 3)) && is_digit(byte_at(offset + 4)) && byte_at(offset + 5) == ' ') {
+    return LineKind::subcategory;
+  }
+  return LineKind::other;
+}
 
-// The unit code of a first field; a line whose code is not 0 is an item line.
-std::int32_t unit_code(std::string_view first_field);
+// A first field with a minus sign: see `is_unit_code`.
+bool is_signed_unit_code(std::string_view first_field);
+
+// Whether a first field holds a unit code other than 0, which makes its line an item line.
+// The field is read as a signed decimal and printed back; when the two differ, a field of
+// digits and minus signs still counts unless its number is negative.
+inline bool is_unit_code(std::string_view first_field) {
+  for (const char c : first_field) {
+    if (!is_digit(c)) return is_signed_unit_code(first_field);
+  }
+  // Digits alone: only "0" itself reads and prints back as 0. Other zeros ("00") and codes
+  // with leading zeros stand for a code other than 0.
+  return !first_field.empty() && first_field != "0";
+}
 
 // The quantity a field holds: its digits read as one decimal number, every other byte
 // dropped; saturates at the largest 32-bit value.
-std::int32_t quantity_of(std::string_view field);
+inline std::int32_t quantity_of(std::string_view field) {
+  constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();
+  std::int64_t quantity = 0;
+  for (const char c : field) {
+    if (is_digit(c)) quantity = std::min(quantity * 10 + (c - '0'), largest);
+  }
+  return static_cast<std::int32_t>(quantity);
+}
 
 // The text of a field that starts at `start`: up to the next double quote when it begins with
 // one (the quote itself excluded), otherwise up to the next separator; at most to the end.
 std::string_view field_text(std::string_view line, std::size_t start, char separator);
 
-// Adds without passing the largest 32-bit value.
-std::int32_t saturating_add(std::int32_t total, std::int32_t value);
+// Adds without passing the 32-bit range.
+inline std::int32_t saturating_add(std::int32_t total, std::int32_t value) {
+  const std::int64_t sum = std::int64_t{total} + value;
+  if (sum > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  if (sum < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(sum);
+}
 
 // A reply to the overwrite prompt that declines: it begins with n, N, н or Н (CP866 or UTF-8).
 bool reply_declines(std::string_view reply);

@@ -16,7 +16,7 @@ bool start_line_reader(LineReader& reader, fs::File& file) {
   reader.file = &file;
   if (reader.block == nullptr) {
     reader.capacity = io_block_size();
-    reader.block = allocate_aligned_block(reader.capacity);
+    reader.block = allocate_aligned_block(reader.capacity + line_padding);
   }
   reader.position = reader.filled = 0;
   reader.at_end = false;
@@ -31,16 +31,23 @@ std::string_view without_cr(std::string_view text) {
   return text;
 }
 
+// A line gathered in the spill buffer, followed by its padding.
+std::string_view padded_spill(LineReader& reader) {
+  const std::size_t size = reader.spill.size();
+  reader.spill.append(line_padding, '\0');
+  return std::string_view(reader.spill.data(), size);
+}
+
 }  // namespace
 
-ReadResult read_line(LineReader& reader, Line& line) {
+ReadResult read_line_across_blocks(LineReader& reader, Line& line) {
   bool spilled = false;
   try {
     for (;;) {
       if (reader.position == reader.filled) {
         if (reader.at_end) {
           if (!spilled) return ReadResult::end;
-          line = {reader.spill, false};
+          line = {padded_spill(reader), false};
           return ReadResult::line;
         }
         const long long count = fs::read_block(*reader.file, reader.block.get(), reader.capacity);
@@ -67,7 +74,7 @@ ReadResult read_line(LineReader& reader, Line& line) {
       reader.position += length + 1;
       if (spilled) {
         reader.spill.append(start, length);
-        line = {without_cr(reader.spill), true};
+        line = {without_cr(padded_spill(reader)), true};
       } else {
         line = {without_cr(std::string_view(start, length)), true};
       }

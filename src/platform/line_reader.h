@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -33,6 +34,10 @@ struct LineReader {
   std::string spill;     // a line that runs over the end of a block
 };
 
+// At least this many bytes after the end of every line's text may be read (their values are
+// of no meaning), so that a line can be examined in whole blocks of that size.
+inline constexpr std::size_t line_padding = 64;
+
 struct Line {
   std::string_view text;  // valid until the next read
   bool has_line_end = false;
@@ -42,6 +47,19 @@ struct Line {
 // its block. False when no memory was left for the block.
 bool start_line_reader(LineReader& reader, fs::File& file);
 
-ReadResult read_line(LineReader& reader, Line& line);
+// Reads a line that is not wholly inside the current block, and the next block when needed.
+ReadResult read_line_across_blocks(LineReader& reader, Line& line);
+
+inline ReadResult read_line(LineReader& reader, Line& line) {
+  const char* start = reader.block.get() + reader.position;
+  const std::size_t available = reader.filled - reader.position;
+  const auto* newline = available == 0 ? nullptr : static_cast<const char*>(std::memchr(start, '\n', available));
+  if (newline == nullptr) return read_line_across_blocks(reader, line);
+  std::size_t length = static_cast<std::size_t>(newline - start);
+  reader.position += length + 1;
+  if (length > 0 && start[length - 1] == '\r') --length;
+  line = {std::string_view(start, length), true};
+  return ReadResult::line;
+}
 
 }  // namespace pricetrack

@@ -10,17 +10,14 @@ namespace pricetrack {
 namespace {
 
 TEST(UnitCode, DecidesWhichLinesAreItems) {
-  const std::vector<std::pair<std::string, std::int32_t>> cases = {
-      {"123", 123}, {"0", 0},   {"-5", -5}, {"007", 7},  {"00", 1},   {"-0", 1},
-      {"-", 1},     {"1-2", 1}, {"-01", 0}, {"12a", 0},  {" 12", 0},  {"+5", 0},
-      {"", 0},      {"123\"", 0},  // a code in double quotes: the closing quote stays in the field
-      {"99999999999", std::numeric_limits<std::int32_t>::max()},
-      {"2147483647", std::numeric_limits<std::int32_t>::max()},
-      {"-2147483648", std::numeric_limits<std::int32_t>::min()},
-      {"-99999999999", 0},
-      {"Артикул", 0},
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"123", true},  {"0", false},  {"-5", true},  {"007", true},  {"00", true},  {"-0", true},
+      {"-", true},    {"1-2", true}, {"-01", false}, {"12a", false}, {" 12", false}, {"+5", false},
+      {"", false},    {"123\"", false},  // a code in double quotes: the closing quote stays in the field
+      {"99999999999", true}, {"2147483647", true}, {"-2147483648", true}, {"-99999999999", false},
+      {"--5", true},  {"5-", true},  {"-2147483649", false}, {"Артикул", false},
   };
-  for (const auto& [field, code] : cases) EXPECT_EQ(unit_code(field), code) << field;
+  for (const auto& [field, is_item] : cases) EXPECT_EQ(is_unit_code(field), is_item) << field;
 }
 
 TEST(Quantity, KeepsOnlyTheDigits) {

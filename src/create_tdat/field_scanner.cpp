@@ -1,0 +1,41 @@
+#include "create_tdat/field_scanner.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace pricetrack {
+
+void load_chunk(FieldScanner& scanner, std::size_t start) {
+  const char* bytes = scanner.line.data() + start;
+  std::uint64_t separators = 0;
+  std::uint64_t quotes = 0;
+#if defined(__SSE2__)
+  const __m128i separator_bytes = _mm_set1_epi8(scanner.separator);
+  const __m128i quote_bytes = _mm_set1_epi8('"');
+  for (int part = 0; part < 4; ++part) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
+    const auto separator_bits =
+        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, separator_bytes)));
+    const auto quote_bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, quote_bytes)));
+    separators |= std::uint64_t{separator_bits} << (16 * part);
+    quotes |= std::uint64_t{quote_bits} << (16 * part);
+  }
+#else
+  for (std::size_t i = 0; i < scanner_chunk_size; ++i) {
+    separators |= std::uint64_t{bytes[i] == scanner.separator} << i;
+    quotes |= std::uint64_t{bytes[i] == '"'} << i;
+  }
+#endif
+  const std::size_t in_line = scanner.line.size() - start;
+  if (in_line < scanner_chunk_size) {
+    const std::uint64_t kept = (std::uint64_t{1} << in_line) - 1;
+    separators &= kept;
+    quotes &= kept;
+  }
+  scanner.chunk_start = start;
+  scanner.separators = separators;
+  scanner.quotes = quotes;
+}
+
+}  // namespace pricetrack
