@@ -19,6 +19,9 @@
 //               double quote, so that a "*" in `args` is expanded there by the tool
 //   keep_lf     names of after/ files, one per line ("*" for all), that keep LF line ends on
 //               windows (see below)
+//   env         more environment of the tool, KEY=VALUE per line, replacing a variable of that
+//               name; "%FAULT_SHIM%" stands for the preload list given with --fault-shim (the
+//               fault-injection library of tests/fault, after the sanitizer's runtime if any)
 // Any expected file X may have a variant X.<platform> that replaces it on that platform.
 //
 // On windows an after/ file that the run writes or changes (its bytes differ from those of the
@@ -69,6 +72,7 @@ struct RunnerOptions {
   std::string platform = "linux";
   std::string wine;            // the Wine loader; empty: the tool runs natively
   std::string windows_launch;  // golden_launch.exe, which starts the tool under Wine
+  std::string fault_shim;      // what "%FAULT_SHIM%" in a case's env stands for
 };
 
 RunnerOptions options;
@@ -314,6 +318,7 @@ struct Invocation {
   std::string argv0;
   std::vector<std::string> words;
   std::optional<std::string> command_line;
+  std::vector<std::string> environment;  // KEY=VALUE entries added to the tool's environment
 };
 
 std::string windows_command_line(const Invocation& invocation) {
@@ -352,6 +357,11 @@ RunResult run_tool(const std::string& binary, const stdfs::path& work_dir, const
   argv.push_back(nullptr);
 
   std::vector<std::string> environment_text = child_environment();
+  for (const std::string& added : invocation.environment) {
+    const std::string key = added.substr(0, added.find('=') + 1);
+    std::erase_if(environment_text, [&key](const std::string& entry) { return entry.starts_with(key); });
+    environment_text.push_back(added);
+  }
   std::vector<char*> environment;
   for (std::string& entry : environment_text) environment.push_back(entry.data());
   environment.push_back(nullptr);
@@ -427,6 +437,15 @@ class GoldenCase : public testing::Test {
     invocation.words = split_lines(read_file(case_dir_ / "args").value_or(""));
     invocation.argv0 = read_file(case_dir_ / "argv0").value_or("pricetrack");
     if (!invocation.argv0.empty() && invocation.argv0.back() == '\n') invocation.argv0.pop_back();
+    for (std::string entry : split_lines(read_file(case_dir_ / "env").value_or(""))) {
+      if (entry.empty()) continue;
+      static const std::string shim_marker = "%FAULT_SHIM%";
+      for (std::size_t at; (at = entry.find(shim_marker)) != std::string::npos;) {
+        ASSERT_FALSE(options.fault_shim.empty()) << "the case needs --fault-shim";
+        entry.replace(at, shim_marker.size(), options.fault_shim);
+      }
+      invocation.environment.push_back(entry);
+    }
     if (options.platform == "windows") {
       invocation.command_line = read_file(case_dir_ / "cmdline");
       if (invocation.command_line && invocation.command_line->ends_with('\n')) {
@@ -523,9 +542,12 @@ int main(int argc, char** argv) {
       options.wine = argv[++i];
     } else if (word == "--windows-launch" && i + 1 < argc) {
       options.windows_launch = stdfs::absolute(argv[++i]).string();
+    } else if (word == "--fault-shim" && i + 1 < argc) {
+      options.fault_shim = argv[++i];
     } else {
       std::fprintf(stderr,
                    "usage: golden_tests --binary PATH --cases DIR [--root DIR] [--launcher CMD] [--platform NAME]\n"
+                   "                    [--fault-shim PRELOAD_LIST]\n"
                    "       golden_tests --wine LOADER --windows-launch STARTER --binary PATH.exe [--cases DIR] [--root DIR]\n");
       return 2;
     }
