@@ -1,6 +1,7 @@
 #include "create_result/merge.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -15,6 +16,8 @@ namespace {
 constexpr std::size_t name_block_bytes = std::size_t{1} << 20;
 constexpr std::size_t value_block_bytes = std::size_t{4} << 20;
 
+// Reads whole 8-byte words: a name lies in a line, which is followed by `line_padding`
+// readable bytes, so the last word may run past the name; its extra bytes are masked off.
 std::uint32_t hash_name(std::string_view name) {
   std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ name.size();
   const char* bytes = name.data();
@@ -28,7 +31,11 @@ std::uint32_t hash_name(std::string_view name) {
     left -= 8;
   }
   std::uint64_t tail = 0;
-  std::memcpy(&tail, bytes, left);
+  if (left != 0) {
+    std::memcpy(&tail, bytes, 8);
+    const std::uint64_t name_bytes = ~std::uint64_t{0} >> (64 - 8 * left);
+    tail &= std::endian::native == std::endian::little ? name_bytes : ~(~std::uint64_t{0} >> (8 * left));
+  }
   hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ull;
   hash ^= hash >> 29;
   return static_cast<std::uint32_t>(hash);

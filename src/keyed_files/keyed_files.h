@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string_view>
 
@@ -14,7 +16,24 @@ namespace pricetrack {
 
 // The number that `text` begins with: leading white space, one optional sign, then decimal
 // digits up to the first other byte; 0 without digits. Beyond 32 bits it saturates.
-std::int32_t leading_number(std::string_view text);
+inline std::int32_t leading_number(std::string_view text) {
+  const auto digit_at = [text](std::size_t i) {
+    return static_cast<unsigned char>(text[i]) - unsigned{'0'};
+  };
+  std::size_t i = 0;
+  bool negative = false;
+  // Plain digits, as the tool writes them, need no look for white space or a sign.
+  if (text.empty() || digit_at(0) >= 10) {
+    while (i < text.size() && (text[i] == ' ' || static_cast<unsigned char>(text[i]) - 9u < 5u)) ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  }
+  // One past the largest value, so that the smallest value can be reached with a minus sign.
+  constexpr std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+  std::int64_t magnitude = 0;
+  for (; i < text.size() && digit_at(i) < 10; ++i) magnitude = std::min(magnitude * 10 + digit_at(i), limit);
+  if (negative) return static_cast<std::int32_t>(-magnitude);
+  return static_cast<std::int32_t>(std::min(magnitude, limit - 1));
+}
 
 bool name_needs_quotes(std::string_view name);
 
@@ -29,8 +48,19 @@ struct KeyedLine {
   std::int32_t value = 0;
 };
 
+inline KeyedLine split_unquoted_keyed_line(std::string_view line) {
+  const std::size_t comma = line.find(',');
+  if (comma == std::string_view::npos) return {0, line.size(), 0};
+  return {0, comma, leading_number(line.substr(comma + 1))};
+}
+
+KeyedLine split_quoted_keyed_line(std::string_view line);
+
 // `line` comes without its line end. Every name that `write_keyed_line` writes reads back
 // unchanged: a quoted name ends at the last `",` of the line.
-KeyedLine split_keyed_line(std::string_view line);
+inline KeyedLine split_keyed_line(std::string_view line) {
+  if (!line.empty() && line.front() == '"') return split_quoted_keyed_line(line);
+  return split_unquoted_keyed_line(line);
+}
 
 }  // namespace pricetrack
