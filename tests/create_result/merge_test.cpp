@@ -91,6 +91,14 @@ TEST(Merge, FilesEveryValueUnderItsNameAndFile) {
   }
 }
 
+TEST(Merge, NamesOfAnyLengthStayWhole) {
+  ScratchDir scratch;
+  const std::string long_name(5000, 'x');
+  const MergeOutcome outcome =
+      run_merge({long_name + ",4\n" + long_name + "y,1\n", long_name + ",8\n"}, ".csv");
+  EXPECT_EQ(outcome.output_file, long_name + ",4,8\n" + long_name + "y,1,0\n");
+}
+
 TEST(Merge, AveragesTheNonZeroValuesTruncatedTowardZero) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"A,0\n", "A,0\n", "A,3\n"}, "A,3\n"},
