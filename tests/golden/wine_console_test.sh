@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The Windows build on a real console under Wine, which the file-based command-line suite cannot
+# show: the tool's CP866 texts must reach the screen as the letters they stand for, whatever the
+# console's code page (here Wine's, for a UTF-8 terminal that `script` provides), and a reply
+# typed there in Cyrillic must be understood at the overwrite prompt.
+#
+#   wine_console_test.sh WINE_LOADER PRICETRACK_EXE PRICE_LIST
+#
+# Exit code 77 (skipped) when there is no Windows build.
+set -uo pipefail
+wine=$1 exe=$2 price_list=$3
+[ -f "$exe" ] || { echo "No Windows build at \"$exe\": skipped"; exit 77; }
+exe=$(realpath "$exe")
+price_list=$(realpath "$price_list")
+
+folder=$(mktemp -d /tmp/pricetrack-wine-console-XXXXXX)
+# Without a display Wine's desktop process has nothing to do, yet it would hold the terminal, and
+# with it `script`, for seconds after the tool has ended.
+export WINEPREFIX=$folder/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,explorer.exe=d"
+export LC_ALL=C.UTF-8
+unset DISPLAY WAYLAND_DISPLAY
+wineserver=$(dirname "$wine")/wineserver
+stop_wine() { "$wineserver" -k >/dev/null 2>&1; "$wineserver" -w >/dev/null 2>&1; rm -rf "$folder"; }
+trap stop_wine EXIT
+"$wine" wineboot --init >/dev/null 2>&1 || { echo "wineboot failed"; exit 1; }
+
+passed=0
+failed=0
+expect() {  # NAME CONDITION...
+  local name=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $name"
+    echo "--- the terminal showed:"
+    cat "$folder/screen"
+  fi
+}
+
+# Runs the tool on a terminal of its own in a fresh work folder, types REPLY and Enter once it
+# has had time to ask, and keeps what the terminal showed in $folder/screen.
+on_console() {  # REPLY WORDS...
+  local reply=$1
+  shift
+  (sleep 2; printf '%s\r' "$reply") |
+    script -qec "$(printf '%q ' "$wine" "$exe" "$@")" /dev/null > "$folder/screen" 2>&1
+}
+
+fresh_work() {
+  rm -rf "$folder/work"
+  mkdir "$folder/work"
+  cp "$price_list" "$folder/work/price.csv"
+  printf 'old\n' > "$folder/work/1.tdat"
+  cd "$folder/work" || exit 1
+}
+
+shows() { grep -q -F -- "$1" "$folder/screen"; }
+kept_old() { [ "$(cat 1.tdat)" = old ]; }
+overwritten() { ! kept_old && [ -s 1.tdat ]; }
+
+fresh_work
+on_console "" -h
+expect "usage text in Cyrillic" shows "Использование:"
+expect "usage items in Cyrillic" shows "[-a ФАЙЛЫ|--average ФАЙЛЫ]"
+
+for reply in нет Нет н; do
+  fresh_work
+  on_console "$reply" -o price.csv
+  expect "prompt in Cyrillic ($reply)" shows "Продолжить обработку [Y/n]?"
+  expect "\"$reply\" declines" kept_old
+done
+
+fresh_work
+on_console да -o price.csv
+expect "\"да\" continues" overwritten
+expect "result line in Cyrillic" shows "Результат записан в файл: 1.tdat"
+
+echo "wine console: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
