@@ -1,6 +1,7 @@
 // The console: everything the tool prints and the one reply it reads. The tool's own texts
-// are CP866; a terminal that shows UTF-8 receives them converted, a file or a pipe receives
-// the CP866 bytes. Names and the system's error texts are written unchanged in every case.
+// are CP866; a file or a pipe receives the CP866 bytes, a Linux terminal that shows UTF-8
+// receives them converted, and a Windows console shows them through its wide-character
+// interface whatever its code page. Names and the system's error texts are never altered.
 #pragma once
 
 #include <initializer_list>
