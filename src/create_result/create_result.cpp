@@ -13,13 +13,15 @@ namespace pricetrack {
 namespace {
 
 void write_records(const MergeTable& table, OutputFile& output) {
+  std::vector<std::int32_t> row(table.kind == MergeKind::table ? table.files_count : 0);
   for (const std::uint32_t record : records_in_name_order(table)) {
     const std::string_view name = table.records[record].name_view();
     if (table.kind == MergeKind::average) {
-      write_keyed_line(output, name, average_of(table.averages[record]));
-    } else {
-      write_table_row(output, name, {values_of(table, record), table.files_count});
+      write_keyed_line(output, name, average_of(table.records[record].average));
+      continue;
     }
+    for (std::size_t slot = 0; slot < row.size(); ++slot) row[slot] = value_at(table, record, slot);
+    write_table_row(output, name, row);
   }
 }
 

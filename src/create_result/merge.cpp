@@ -14,7 +14,7 @@ namespace pricetrack {
 namespace {
 
 constexpr std::size_t name_block_bytes = std::size_t{1} << 20;
-constexpr std::size_t value_block_bytes = std::size_t{4} << 20;
+constexpr std::size_t tile_bytes = std::size_t{4} << 20;
 
 // Reads whole 8-byte words: a name lies in a line, which is followed by `line_padding`
 // readable bytes, so the last word may run past the name; its extra bytes are masked off.
@@ -44,7 +44,7 @@ std::uint32_t hash_name(std::string_view name) {
 const char* store_name(MergeTable& table, std::string_view name) {
   if (table.name_blocks.empty() || table.name_block_used + name.size() > table.name_block_size) {
     table.name_block_size = std::max(name_block_bytes, name.size());
-    table.name_blocks.push_back(std::make_unique<char[]>(table.name_block_size));
+    table.name_blocks.push_back(std::make_unique_for_overwrite<char[]>(table.name_block_size));
     table.name_block_used = 0;
   }
   char* stored = table.name_blocks.back().get() + table.name_block_used;
@@ -64,17 +64,14 @@ void grow_index(MergeTable& table) {
   table.index.swap(grown);
 }
 
-std::int32_t* table_row(MergeTable& table, std::uint32_t record) {
-  return const_cast<std::int32_t*>(values_of(table, record));
-}
-
 std::uint32_t add_record(MergeTable& table, std::string_view name, std::uint32_t hash) {
   const auto record = static_cast<std::uint32_t>(table.records.size());
-  table.records.push_back({store_name(table, name), static_cast<std::uint32_t>(name.size()), hash});
-  if (table.kind == MergeKind::average) {
-    table.averages.emplace_back();
-  } else if (record % table.rows_per_block == 0) {
-    table.values.push_back(std::make_unique<std::int32_t[]>(table.rows_per_block * table.files_count));
+  const bool plain = name.find(',') == std::string_view::npos && (name.empty() || name.front() != '"');
+  table.records.push_back({store_name(table, name), static_cast<std::uint32_t>(name.size()), hash, plain, {}});
+  if (table.kind == MergeKind::table && record % table.records_per_tile == 0) {
+    void* tile = std::calloc(table.records_per_tile * table.files_count, sizeof(std::int32_t));
+    if (tile == nullptr) throw std::bad_alloc();
+    table.tiles.emplace_back(static_cast<std::int32_t*>(tile));
   }
   return record;
 }
@@ -95,12 +92,12 @@ std::uint32_t find_record(MergeTable& table, std::string_view name) {
   return record;
 }
 
-void file_value(MergeTable& table, std::uint32_t record, std::int32_t slot, std::int32_t value) {
+inline void file_value(MergeTable& table, std::uint32_t record, std::int32_t slot, std::int32_t value) {
   if (table.kind == MergeKind::table) {
-    table_row(table, record)[slot] = value;
+    value_at(table, record, static_cast<std::size_t>(slot)) = value;
     return;
   }
-  AverageSlot& average = table.averages[record];
+  AverageSlot& average = table.records[record].average;
   if (average.last_file == slot) {
     average.sum -= average.last_value;
     if (average.last_value != 0) --average.nonzero;
@@ -111,9 +108,48 @@ void file_value(MergeTable& table, std::uint32_t record, std::int32_t slot, std:
   average.last_value = value;
 }
 
+// The value after a name's comma. A line is followed by `line_padding` readable bytes, so up
+// to eight plain digits are read as one word; anything else is read by the common rules.
+std::int32_t value_after_comma(std::string_view text) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data(), 8);
+    constexpr std::uint64_t high_nibbles = 0xF0F0F0F0F0F0F0F0ull;
+    constexpr std::uint64_t zeros = 0x3030303030303030ull;
+    // A byte is a digit when its high nibble is 3 and adding 6 does not carry out of its low
+    // nibble. A carry out of a non-digit may spoil the bytes after it, which are not needed.
+    const std::uint64_t not_digits =
+        ((word & high_nibbles) ^ zeros) | (((word + 0x0606060606060606ull) & high_nibbles) ^ zeros);
+    std::size_t digits = not_digits == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(not_digits)) / 8;
+    digits = std::min(digits, text.size());
+    const bool ends_within_word =
+        digits < 8 || text.size() == 8 || static_cast<unsigned char>(text[8]) - unsigned{'0'} >= 10;
+    if (digits > 0 && ends_within_word) {
+      // Right-align the digits in an eight-digit field padded with zeros, then combine pairs,
+      // fours and eights of digits by multiplication.
+      word <<= 8 * (8 - digits);
+      if (digits < 8) word |= zeros >> (8 * digits);
+      word -= zeros;
+      word = word * 10 + (word >> 8);
+      word = (((word & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+              (((word >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+             32;
+      return static_cast<std::int32_t>(word);
+    }
+  }
+  return leading_number(text);
+}
+
+// Whether `line` names `record`: for a plain name, the line begins with it and a comma.
+bool begins_with_name_of(const rawdata& record, std::string_view line) {
+  return record.plain && line.size() > record.name_length && line[record.name_length] == ',' &&
+         std::memcmp(line.data(), record.name, record.name_length) == 0;
+}
+
 int merge_file(MergeTable& table, LineReader& reader, files& file, std::int32_t slot) {
   if (const int status = reopen_file(file); status != 0) return status;
   if (!start_line_reader(reader, file.temp_file)) throw std::bad_alloc();
+  std::uint32_t previous = ~std::uint32_t{0};  // the record of the line before
   Line line;
   for (;;) {
     switch (read_line(reader, line)) {
@@ -129,9 +165,15 @@ int merge_file(MergeTable& table, LineReader& reader, files& file, std::int32_t 
         throw std::bad_alloc();
     }
     if (line.text.empty()) continue;  // a blank line is no record
+    const std::uint32_t guess = previous + 1;
+    if (guess < table.records.size() && begins_with_name_of(table.records[guess], line.text)) {
+      previous = guess;
+      file_value(table, guess, slot, value_after_comma(line.text.substr(table.records[guess].name_length + 1)));
+      continue;
+    }
     const KeyedLine keyed = split_keyed_line(line.text);
-    const std::uint32_t record = find_record(table, line.text.substr(keyed.name_start, keyed.name_length));
-    file_value(table, record, slot, keyed.value);
+    previous = find_record(table, line.text.substr(keyed.name_start, keyed.name_length));
+    file_value(table, previous, slot, keyed.value);
   }
 }
 
@@ -140,8 +182,8 @@ int merge_file(MergeTable& table, LineReader& reader, files& file, std::int32_t 
 int merge_files(FileChain& chain, MergeKind kind, MergeTable& table) {
   table.kind = kind;
   table.files_count = chain.size();
-  table.rows_per_block =
-      std::max<std::size_t>(1, value_block_bytes / (sizeof(std::int32_t) * table.files_count));
+  table.records_per_tile =
+      std::max<std::size_t>(1, tile_bytes / (sizeof(std::int32_t) * table.files_count));
   try {
     LineReader reader;  // one block serves every file
     for (std::size_t slot = 0; slot < chain.size(); ++slot) {
@@ -176,9 +218,5 @@ std::int32_t average_of(const AverageSlot& slot) {
   return static_cast<std::int32_t>(slot.sum / slot.nonzero);
 }
 
-const std::int32_t* values_of(const MergeTable& table, std::uint32_t record) {
-  return table.values[record / table.rows_per_block].get() +
-         (record % table.rows_per_block) * table.files_count;
-}
 
 }  // namespace pricetrack

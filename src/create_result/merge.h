@@ -1,10 +1,12 @@
 // The keyed merge of `-a` and `-c`: the lines of every input file, filed by name into one
 // record per distinct name with one value per input file, handed out in ascending byte order.
 // Names live in one arena and are found through a hash index, so that a name already known
-// costs no allocation.
+// costs no allocation; since input files mostly list the same names in the same order, the
+// record after the previous line's is tried before the index.
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -27,13 +29,21 @@ struct AverageSlot {
   std::int32_t last_value = 0;
 };
 
-// One record per distinct name.
+// One record per distinct name; its running average sits beside its name so that filing a
+// value touches one place.
 struct rawdata {
   const char* name = nullptr;
   std::uint32_t name_length = 0;
   std::uint32_t hash = 0;
+  bool plain = false;  // no comma and no leading quote: a line gives this name exactly when it
+                       // begins with the name followed by a comma
+  AverageSlot average;  // MergeKind::average
 
   std::string_view name_view() const { return {name, name_length}; }
+};
+
+struct FreeDeleter {
+  void operator()(void* memory) const { std::free(memory); }
 };
 
 struct MergeTable {
@@ -47,9 +57,11 @@ struct MergeTable {
   std::size_t name_block_used = 0;
   std::size_t name_block_size = 0;
 
-  std::vector<AverageSlot> averages;                     // MergeKind::average, one per record
-  std::vector<std::unique_ptr<std::int32_t[]>> values;   // MergeKind::table, rows in blocks
-  std::size_t rows_per_block = 0;
+  // MergeKind::table: the values in tiles of `records_per_tile` records, each tile holding one
+  // column per input file, so that reading a file writes its column in order. Tiles come from
+  // the system zero-filled, and untouched parts cost no memory.
+  std::vector<std::unique_ptr<std::int32_t[], FreeDeleter>> tiles;
+  std::size_t records_per_tile = 0;
 };
 
 // Reads every file of the chain and files its lines. 0; 1 when a file cannot be read (reported);
@@ -62,7 +74,10 @@ std::vector<std::uint32_t> records_in_name_order(const MergeTable& table);
 // The mean of a name's non-zero values, truncated toward zero; 0 when there is none.
 std::int32_t average_of(const AverageSlot& slot);
 
-// The values of record `record`, one per input file in chain order.
-const std::int32_t* values_of(const MergeTable& table, std::uint32_t record);
+// The value that input file `slot` gave record `record` (0 when it gave none).
+inline std::int32_t& value_at(const MergeTable& table, std::uint32_t record, std::size_t slot) {
+  return table.tiles[record / table.records_per_tile]
+      [slot * table.records_per_tile + record % table.records_per_tile];
+}
 
 }  // namespace pricetrack

@@ -57,6 +57,7 @@ ReadResult read_line_across_blocks(LineReader& reader, Line& line) {
         }
         reader.position = 0;
         reader.filled = static_cast<std::size_t>(count);
+        std::memset(reader.block.get() + reader.filled, 0, line_padding);
         if (count == 0) reader.at_end = true;
         continue;
       }

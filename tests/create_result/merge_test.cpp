@@ -91,6 +91,22 @@ TEST(Merge, FilesEveryValueUnderItsNameAndFile) {
   }
 }
 
+TEST(Merge, ReadsEveryFormOfValue) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"0", "0"},         {"7", "7"},           {"12", "12"},         {"1234567", "1234567"},
+      {"12345678", "12345678"}, {"123456789", "123456789"}, {"2147483647", "2147483647"},
+      {"99999999999", "2147483647"}, {"-5", "-5"}, {" 5", "5"},     {"+5", "5"},
+      {"12x", "12"},      {"", "0"},            {"x", "0"},           {"00000042", "42"},
+      {"0000000042", "42"}, {"5\r", "5"},
+  };
+  for (const auto& [value, read] : cases) {
+    ScratchDir scratch;
+    // The first file makes the record; the second reads it where its line is expected.
+    const MergeOutcome outcome = run_merge({"A,0\nB,0\n", "A,0\nB," + value + "\n"}, ".csv");
+    EXPECT_EQ(outcome.output_file, "A,0,0\nB,0," + read + "\n") << value;
+  }
+}
+
 TEST(Merge, NamesOfAnyLengthStayWhole) {
   ScratchDir scratch;
   const std::string long_name(5000, 'x');
