@@ -28,7 +28,7 @@ int open_output(const std::string& path, OutputFile& output) {
   return fs::create_for_writing(path, output.file);
 }
 
-void write_text(OutputFile& output, std::string_view text) {
+void write_text_in_parts(OutputFile& output, std::string_view text) {
   while (!text.empty()) {
     if (output.used == output.capacity) flush(output);
     const std::size_t room = output.capacity - output.used;
@@ -39,13 +39,11 @@ void write_text(OutputFile& output, std::string_view text) {
   }
 }
 
-void write_number(OutputFile& output, std::int64_t number) {
+void write_number_in_parts(OutputFile& output, std::int64_t number) {
   char digits[24];
   const auto result = std::to_chars(digits, digits + sizeof digits, number);
-  write_text(output, std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+  write_text_in_parts(output, std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
 }
-
-void write_line_end(OutputFile& output) { write_text(output, fs::line_end); }
 
 int close_output(OutputFile& output) {
   flush(output);

@@ -2,7 +2,9 @@
 // the file is closed, which is where a full disk shows.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,9 +25,24 @@ struct OutputFile {
 // Creates or empties the file; 0 or the error number (ENOMEM when no buffer could be had).
 int open_output(const std::string& path, OutputFile& output);
 
-void write_text(OutputFile& output, std::string_view text);
-void write_number(OutputFile& output, std::int64_t number);
-void write_line_end(OutputFile& output);
+// Write what does not fit in the room left, through as many buffers as it takes.
+void write_text_in_parts(OutputFile& output, std::string_view text);
+void write_number_in_parts(OutputFile& output, std::int64_t number);
+
+inline void write_text(OutputFile& output, std::string_view text) {
+  if (text.size() > output.capacity - output.used) return write_text_in_parts(output, text);
+  std::memcpy(output.buffer.get() + output.used, text.data(), text.size());
+  output.used += text.size();
+}
+
+inline void write_number(OutputFile& output, std::int64_t number) {
+  constexpr std::size_t longest_number = 20;
+  if (output.capacity - output.used < longest_number) return write_number_in_parts(output, number);
+  char* start = output.buffer.get() + output.used;
+  output.used += static_cast<std::size_t>(std::to_chars(start, start + longest_number, number).ptr - start);
+}
+
+inline void write_line_end(OutputFile& output) { write_text(output, fs::line_end); }
 
 // Writes what is buffered and closes the file: 0, or the first error of any write or of the close.
 int close_output(OutputFile& output);
