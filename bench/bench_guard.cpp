@@ -37,8 +37,8 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
   return files;
 }
 
-bool run_or_report(const bench::RunSpec& spec, const std::string& what) {
-  bench::RunResult result = bench::run_process(spec);
+bool run_or_report(const bench::RunRequest& request, const std::string& what) {
+  bench::RunResult result = bench::run_process(request);
   std::string failure = bench::describe_failure(result);
   if (failure.empty()) return true;
   std::printf("FAIL %s: %s\n", what.c_str(), failure.c_str());
@@ -78,15 +78,15 @@ bool run_tool(const std::string& tool, const fs::path& work, const fs::path& scr
     ++number;
     if (step.inputs_ext != nullptr && !copy_inputs(work / step.inputs_from, scratch, step.first, step.last, step.inputs_ext))
       return false;
-    bench::RunSpec spec;
-    spec.argv = {tool};
-    spec.argv.insert(spec.argv.end(), step.args.begin(), step.args.end());
-    spec.dir = scratch.string();
+    bench::RunRequest request;
+    request.argv = {tool};
+    request.argv.insert(request.argv.end(), step.args.begin(), step.args.end());
+    request.dir = scratch.string();
     // Printed text goes next to the scratch folder, where both folders are compared whole.
-    spec.stdout_path = (scratch / ("step" + std::to_string(number) + ".stdout")).string();
-    spec.stderr_path = (scratch / ("step" + std::to_string(number) + ".stderr")).string();
-    spec.timeout_seconds = 600;
-    if (!run_or_report(spec, tool + " " + step.args[0])) return false;
+    request.stdout_path = (scratch / ("step" + std::to_string(number) + ".stdout")).string();
+    request.stderr_path = (scratch / ("step" + std::to_string(number) + ".stderr")).string();
+    request.timeout_seconds = 600;
+    if (!run_or_report(request, tool + " " + step.args[0])) return false;
   }
   return true;
 }
@@ -122,10 +122,10 @@ int main(int argc, char** argv) {
       {helpers + "/bench_gen_data", (work / "averages").string(), "4", "300", "--ext", ".adat", "--eol", "crlf"},
   };
   for (const auto& generator : generators) {
-    bench::RunSpec spec;
-    spec.argv = generator;
-    spec.stderr_path.clear();
-    if (!run_or_report(spec, generator[0])) return 1;
+    bench::RunRequest request;
+    request.argv = generator;
+    request.stderr_path.clear();
+    if (!run_or_report(request, generator[0])) return 1;
   }
 
   std::vector<std::map<std::string, std::string>> results;

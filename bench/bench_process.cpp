@@ -22,19 +22,19 @@ double now_seconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-[[noreturn]] void exec_child(const RunSpec& spec, const sigset_t& old_mask) {
+[[noreturn]] void exec_child(const RunRequest& request, const sigset_t& old_mask) {
   sigprocmask(SIG_SETMASK, &old_mask, nullptr);
   setpgid(0, 0);
-  if (chdir(spec.dir.c_str()) != 0) _exit(126);
+  if (chdir(request.dir.c_str()) != 0) _exit(126);
   int in = open("/dev/null", O_RDONLY);
   if (in < 0 || dup2(in, 0) < 0) _exit(126);
-  for (auto [path, fd] : {std::pair{&spec.stdout_path, 1}, std::pair{&spec.stderr_path, 2}}) {
+  for (auto [path, fd] : {std::pair{&request.stdout_path, 1}, std::pair{&request.stderr_path, 2}}) {
     if (path->empty()) continue;
     int out = open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || dup2(out, fd) < 0) _exit(126);
   }
   std::vector<char*> args;
-  for (const auto& arg : spec.argv) args.push_back(const_cast<char*>(arg.c_str()));
+  for (const auto& arg : request.argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   execvp(args[0], args.data());
   _exit(127);
@@ -42,9 +42,9 @@ double now_seconds() {
 
 }  // namespace
 
-RunResult run_process(const RunSpec& spec) {
+RunResult run_process(const RunRequest& request) {
   RunResult result;
-  if (spec.argv.empty()) return result;
+  if (request.argv.empty()) return result;
   // SIGCHLD stays blocked so that sigtimedwait can wait for the child with a time limit and
   // without the delay of polling.
   sigset_t child_signal, old_mask;
@@ -58,7 +58,7 @@ RunResult run_process(const RunSpec& spec) {
     sigprocmask(SIG_SETMASK, &old_mask, nullptr);
     return result;
   }
-  if (pid == 0) exec_child(spec, old_mask);
+  if (pid == 0) exec_child(request, old_mask);
   result.started = true;
 
   int status = 0;
@@ -67,8 +67,8 @@ RunResult run_process(const RunSpec& spec) {
     pid_t done = wait4(pid, &status, WNOHANG, &usage);
     if (done == pid) break;
     if (done < 0 && errno != EINTR) break;
-    double left = spec.timeout_seconds > 0 ? spec.timeout_seconds - (now_seconds() - start) : 3600;
-    if (spec.timeout_seconds > 0 && left <= 0) {
+    double left = request.timeout_seconds > 0 ? request.timeout_seconds - (now_seconds() - start) : 3600;
+    if (request.timeout_seconds > 0 && left <= 0) {
       kill(-pid, SIGKILL);
       kill(pid, SIGKILL);
       wait4(pid, &status, 0, &usage);

@@ -7,7 +7,7 @@
 
 namespace bench {
 
-struct RunSpec {
+struct RunRequest {
   std::vector<std::string> argv;  // argv[0] is looked up on PATH when it holds no slash
   std::string dir = ".";          // working directory of the child
   std::string stdout_path = "/dev/null";  // empty: the runner's own stream
@@ -25,7 +25,7 @@ struct RunResult {
 };
 
 // Standard input of the child is /dev/null, so a question from the tool reads end of file.
-RunResult run_process(const RunSpec& spec);
+RunResult run_process(const RunRequest& request);
 
 // Lifts the soft limit of open files to the hard limit: a merge of 10,000 files holds them
 // all open at once.

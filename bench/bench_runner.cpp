@@ -28,7 +28,7 @@
 
 namespace fs = std::filesystem;
 using bench::RunResult;
-using bench::RunSpec;
+using bench::RunRequest;
 
 namespace {
 
@@ -130,11 +130,11 @@ void note(Row& row, const std::string& text) {
 
 // Runs a generator; false (with a message) when it fails.
 bool generate(const std::vector<std::string>& argv, const std::string& stats_path, double& seconds) {
-  RunSpec spec;
-  spec.argv = argv;
-  spec.stdout_path = stats_path;
-  spec.stderr_path.clear();
-  RunResult result = bench::run_process(spec);
+  RunRequest request;
+  request.argv = argv;
+  request.stdout_path = stats_path;
+  request.stderr_path.clear();
+  RunResult result = bench::run_process(request);
   seconds = result.seconds;
   if (!bench::describe_failure(result).empty()) {
     std::printf("  generator %s failed: %s\n", argv[0].c_str(), bench::describe_failure(result).c_str());
@@ -161,12 +161,12 @@ Row measure_price_list(const Options& options, const std::string& size, bool& ga
   std::printf("  price list %s: %.1f MB generated in %.1f s\n", size.c_str(), row.megabytes, generate_seconds);
   std::fflush(stdout);
 
-  RunSpec ref;
+  RunRequest ref;
   ref.argv = {options.helpers + "/bench_memchr", price};
   ref.timeout_seconds = options.timeout;
   bench::run_process(ref);  // brings the file into the page cache
 
-  RunSpec tool;
+  RunRequest tool;
   tool.argv = {options.tool, "-o", price};
   tool.dir = scratch;
   tool.stderr_path = dir + "/stderr.txt";
@@ -231,23 +231,23 @@ std::vector<Row> measure_data_set(const Options& options, long files, long names
   std::fflush(stdout);
 
   auto cat_of = [&](const std::string& in, const char* ext) {
-    RunSpec spec;
-    spec.argv = {"cat"};
-    for (long i = 1; i <= files; ++i) spec.argv.push_back(std::to_string(i) + ext);
-    spec.dir = in;
-    spec.timeout_seconds = options.timeout;
-    return spec;
+    RunRequest request;
+    request.argv = {"cat"};
+    for (long i = 1; i <= files; ++i) request.argv.push_back(std::to_string(i) + ext);
+    request.dir = in;
+    request.timeout_seconds = options.timeout;
+    return request;
   };
   auto tool_in = [&](const std::string& in, const char* command) {
-    RunSpec spec;
-    spec.argv = {options.tool, command, "1-" + k};
-    spec.dir = in;
-    spec.stderr_path = dir + "/stderr.txt";
-    spec.timeout_seconds = options.timeout;
-    return spec;
+    RunRequest request;
+    request.argv = {options.tool, command, "1-" + k};
+    request.dir = in;
+    request.stderr_path = dir + "/stderr.txt";
+    request.timeout_seconds = options.timeout;
+    return request;
   };
-  RunSpec cat_a = cat_of(count_dir, ".tdat"), cat_c = cat_of(average_dir, ".adat");
-  RunSpec tool_a = tool_in(count_dir, "-a"), tool_c = tool_in(average_dir, "-c");
+  RunRequest cat_a = cat_of(count_dir, ".tdat"), cat_c = cat_of(average_dir, ".adat");
+  RunRequest tool_a = tool_in(count_dir, "-a"), tool_c = tool_in(average_dir, "-c");
   bench::run_process(cat_a);
   bench::run_process(cat_c);
 
@@ -447,7 +447,7 @@ int main(int argc, char** argv) {
               sets.empty() ? " none" : sets.c_str());
 
   fs::create_directories(options.work);
-  RunSpec idle;
+  RunRequest idle;
   idle.argv = {options.tool, "-h"};
   idle.dir = options.work;
   RunResult idle_result = bench::run_process(idle);
