@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Runs every fuzz target of BUILD_DIR for SECONDS each, from a seed corpus made of the sample
+# price lists and the files of the command-line cases. Fails on the first finding, which is
+# left in BUILD_DIR/findings/<target>/; prints the runs made and the time taken per target.
+#
+#   bash tests/fuzz/run_fuzzers.sh BUILD_DIR [SECONDS]
+set -euo pipefail
+
+build=$(cd "$1" && pwd)
+seconds=${2:-30}
+repository=$(cd "$(dirname "$0")/../.." && pwd)
+cases=$repository/tests/golden/cases
+work=$build/fuzz-run
+rm -rf "$work"
+mkdir -p "$work"
+
+# seed TARGET NAME: one seed from standard input.
+seed() {
+  mkdir -p "$work/seeds/$1"
+  cat > "$work/seeds/$1/$2"
+}
+
+n=0
+for file in "$repository"/examples/*.csv "$cases"/*/before/*.csv "$cases"/*/before/*.txt; do
+  [ -f "$file" ] && [ ! -L "$file" ] || continue
+  n=$((n + 1))
+  seed fuzz_price_list "$n" < "$file"
+done
+
+n=0
+data_files=("$cases"/*/before/*.tdat "$cases"/*/before/*.adat "$cases"/*/after/*.adat "$cases"/*/after/*.csv)
+previous=
+for file in "${data_files[@]}"; do
+  [ -f "$file" ] && [ ! -L "$file" ] || continue
+  n=$((n + 1))
+  seed fuzz_data_files "$n" < "$file"
+  # Two files at once, parted by the target's marker.
+  if [ -n "$previous" ]; then
+    { cat "$previous"; printf '\x1e\x1e'; cat "$file"; } | seed fuzz_data_files "$n-pair"
+  fi
+  previous=$file
+done
+
+n=0
+for file in "$cases"/*/before/files.dat "$cases"/*/after/files.dat; do
+  [ -f "$file" ] && [ ! -L "$file" ] || continue
+  n=$((n + 1))
+  for command in 0 1 2; do
+    { printf "\\x0$command"; cat "$file"; } | seed fuzz_system_file "$n-$command"
+  done
+done
+
+# The file-list words of the -a and -c cases, parted by NUL bytes, and a few written here.
+n=0
+for file in "$cases"/*/args; do
+  case $(head -n1 "$file") in
+    -a | --average | -c | --combine) ;;
+    *) continue ;;
+  esac
+  n=$((n + 1))
+  tail -n +2 "$file" | head -c -1 | tr '\n' '\0' | seed fuzz_file_list "$n"
+done
+for words in '1-3' '3-1' '1,3;5' '1-3,7' '8-10' 'a-b' 'abcd' '1-3-5' ',' '-' 'x-0' '7' '+2-4' ' 5-6'; do
+  n=$((n + 1))
+  printf '%s' "$words" | seed fuzz_file_list "$n"
+done
+printf '1\0a;b\0abcd:2-1' | seed fuzz_file_list "words"
+
+# The targets write their files many times a second: in memory where the system allows.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
+
+status=0
+for target in fuzz_price_list fuzz_data_files fuzz_file_list fuzz_system_file; do
+  corpus=$work/corpus/$target
+  findings=$build/findings/$target
+  mkdir -p "$corpus" "$findings"
+  log=$work/$target.log
+  start=$(date +%s)
+  if ! "$build/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="$findings/" "$corpus" "$work/seeds/$target" > "$log" 2>&1; then
+    status=1
+    echo "$target: FINDING (input in $findings/)"
+    grep -E -A30 'FINDING|ERROR|runtime error|deadly signal' "$log" | head -60
+  fi
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+  echo "$target: ${runs:-?} runs in $(( $(date +%s) - start )) s, corpus of $(ls "$corpus" | wc -l) inputs"
+done
+exit $status
