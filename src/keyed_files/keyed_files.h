@@ -28,13 +28,13 @@ inline std::int32_t leading_number(std::string_view text) {
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   }
   // One past the largest value, so that the smallest value can be reached with a minus sign.
-  // Eighteen digits cannot overflow 64 bits; any digit beyond them only saturates.
+  // Eighteen digits cannot overflow 64 bits; beyond them each digit is checked.
   constexpr std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
   const std::size_t unchecked_end = std::min(text.size(), i + 18);
   std::int64_t magnitude = 0;
   for (; i < unchecked_end && digit_at(i) < 10; ++i) magnitude = magnitude * 10 + digit_at(i);
-  if (i < text.size() && digit_at(i) < 10) magnitude = limit;
   magnitude = std::min(magnitude, limit);
+  for (; i < text.size() && digit_at(i) < 10; ++i) magnitude = std::min(magnitude * 10 + digit_at(i), limit);
   if (negative) return static_cast<std::int32_t>(-magnitude);
   return static_cast<std::int32_t>(std::min(magnitude, limit - 1));
 }
