@@ -137,7 +137,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  if (fuzz::has_known_fault(input)) return 0;
   const std::vector<std::string> files = split_files(input);
   const Merged merged = merge_by_map(files);
   // One input in four is read in blocks of a few bytes, which cut its lines anywhere.

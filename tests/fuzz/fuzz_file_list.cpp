@@ -104,7 +104,6 @@ bool expand_word(Expected& expected, const std::string& word) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (fuzz::has_known_fault({reinterpret_cast<const char*>(data), size})) return 0;
   std::vector<std::string> argv = {"pricetrack", "-a"};
   std::string_view input(reinterpret_cast<const char*>(data), size);
   while (argv.size() - 2 < max_words) {

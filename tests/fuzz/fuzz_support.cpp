@@ -106,20 +106,6 @@ std::int32_t leading_number(std::string_view text) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(negative ? -value : value, INT32_MIN, INT32_MAX));
 }
 
-bool has_known_fault(std::string_view input) {
-  std::size_t run = 0;
-  bool zero_first = false;
-  for (const char c : input) {
-    if (c >= '0' && c <= '9') {
-      if (run++ == 0) zero_first = c == '0';
-      if (run > 18 && zero_first) return true;
-    } else {
-      run = 0;
-    }
-  }
-  return false;
-}
-
 void set_block_size(std::size_t size) { block_size = size; }
 
 void fail(const std::string& what) {

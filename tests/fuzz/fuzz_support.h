@@ -36,12 +36,6 @@ std::vector<TextLine> lines_of(std::string_view bytes);
 // on its own, to check the tool's reading of numbers.
 std::int32_t leading_number(std::string_view text);
 
-// True when the input holds a run of more than 18 digits that starts with a zero: the tool
-// reads such a number as the largest value even when it is small (a known fault, kept as the
-// disabled case DISABLED_average_value_with_many_leading_zeros). Targets pass such inputs
-// over until it is mended, so that the fuzzing goes on finding other faults.
-bool has_known_fault(std::string_view input);
-
 // The size of the tool's read and write blocks until it is set again.
 void set_block_size(std::size_t size);
 

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0 || fuzz::has_known_fault({reinterpret_cast<const char*>(data), size})) return 0;
+  if (size == 0) return 0;
   const Command& command = commands[data[0] % 3];
   const std::string_view old_file(reinterpret_cast<const char*>(data) + 1, size - 1);
   fuzz::remove("files.dat.bak");

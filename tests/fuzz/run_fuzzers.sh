@@ -50,7 +50,8 @@ for file in "$cases"/*/before/files.dat "$cases"/*/after/files.dat; do
   done
 done
 
-# The file-list words of the -a and -c cases, parted by NUL bytes, and a few written here.
+# The file-list words of the -a and -c cases, parted by NUL bytes, and a few written here (the
+# last one once read its second bound, a small number with many zeros, as the largest value).
 n=0
 for file in "$cases"/*/args; do
   case $(head -n1 "$file") in
@@ -60,7 +61,8 @@ for file in "$cases"/*/args; do
   n=$((n + 1))
   tail -n +2 "$file" | head -c -1 | tr '\n' '\0' | seed fuzz_file_list "$n"
 done
-for words in '1-3' '3-1' '1,3;5' '1-3,7' '8-10' 'a-b' 'abcd' '1-3-5' ',' '-' 'x-0' '7' '+2-4' ' 5-6'; do
+for words in '1-3' '3-1' '1,3;5' '1-3,7' '8-10' 'a-b' 'abcd' '1-3-5' ',' '-' 'x-0' '7' '+2-4' ' 5-6' \
+    '21-0000000000000000000001'; do
   n=$((n + 1))
   printf '%s' "$words" | seed fuzz_file_list "$n"
 done
