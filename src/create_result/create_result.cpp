@@ -1,6 +1,9 @@
 // The `-a` and `-c` commands: the inputs of the file list merged by name, written as the next
 // average file N.adat (the mean of each name's non-zero values) or result table N.csv (every
 // value, one column per input file).
+#include <cerrno>
+#include <new>
+
 #include "create_result/merge.h"
 #include "keyed_files/keyed_files.h"
 #include "main/commands.h"
@@ -12,38 +15,60 @@
 namespace pricetrack {
 namespace {
 
-void write_records(const MergeTable& table, OutputFile& output) {
-  std::vector<std::int32_t> row(table.kind == MergeKind::table ? table.files_count : 0);
-  for (const std::uint32_t record : records_in_name_order(table)) {
+// The records in name order, and for a result table the row that one record is gathered in.
+struct OutputOrder {
+  std::vector<std::uint32_t> records;
+  std::vector<std::int32_t> row;
+};
+
+void write_records(const MergeTable& table, OutputOrder& order, OutputFile& output) {
+  for (const std::uint32_t record : order.records) {
     const std::string_view name = table.records[record].name_view();
     if (table.kind == MergeKind::average) {
       write_keyed_line(output, name, average_of(table.records[record].average));
       continue;
     }
-    for (std::size_t slot = 0; slot < row.size(); ++slot) row[slot] = value_at(table, record, slot);
-    write_table_row(output, name, row);
+    for (std::size_t slot = 0; slot < order.row.size(); ++slot) order.row[slot] = value_at(table, record, slot);
+    write_table_row(output, name, order.row);
   }
 }
 
+int report_no_memory() {
+  console::report(msg::no_memory, ENOMEM);
+  return 2;
+}
+
+// Everything the output needs from memory is had before the system file is touched.
 int write_output(const MergeTable& table, std::string_view extension) {
+  OutputOrder order;
+  OutputFile output;
+  try {
+    order.records = records_in_name_order(table);
+    order.row.resize(table.kind == MergeKind::table ? table.files_count : 0);
+  } catch (const std::bad_alloc&) {
+    return report_no_memory();
+  }
+  if (!reserve_output_buffer(output)) return report_no_memory();
+
   const std::string_view key = table.kind == MergeKind::average ? average_file_key : result_file_key;
   SystemFile system_file;
-  if (open_system_file(system_file, SystemFileCaller::averaging) != 0) return 3;
+  if (const int status = open_system_file(system_file, SystemFileCaller::averaging); status != 0) {
+    return status;
+  }
   std::string tmp_filename;
   if (next_file_name(system_file, key, extension, tmp_filename) != 0) return 3;
 
-  OutputFile output;
   if (const int error = open_output(tmp_filename, output); error != 0) {
     console::report(msg::open_failed, {tmp_filename, tmp_filename}, error);
     return 3;
   }
-  write_records(table, output);
+  write_records(table, order, output);
   if (const int error = close_output(output); error != 0) {
     console::report(msg::write_failed, error);
     console::put_line(msg::access_hint);
     return 3;
   }
-  if (update_system_file(system_file, key) != 0) return 3;
+  if (const int status = update_system_file(system_file, key); status != 0) return status;
   console::print(console::Stream::out, msg::result_written, {tmp_filename});
   return 0;
 }

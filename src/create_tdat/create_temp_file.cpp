@@ -210,7 +210,9 @@ int create_temp_file(const std::string& price_filename) {
   }
 
   SystemFile system_file;
-  if (open_system_file(system_file, SystemFileCaller::price_list_run) != 0) return 3;
+  if (const int status = open_system_file(system_file, SystemFileCaller::price_list_run); status != 0) {
+    return status;
+  }
   std::string tmp_filename;
   if (next_file_name(system_file, temp_file_key, ".tdat", tmp_filename) != 0) return 3;
 
@@ -224,11 +226,11 @@ int create_temp_file(const std::string& price_filename) {
   }
 
   PriceRun run{price_filename, {}, 0, {}, {}, {}};
+  if (!reserve_output_buffer(run.count_file)) {
+    console::put_line(msg::no_memory_for_price);
+    return 2;
+  }
   if (const int error = open_output(tmp_filename, run.count_file); error != 0) {
-    if (error == ENOMEM) {
-      console::put_line(msg::no_memory_for_price);
-      return 2;
-    }
     console::report(msg::open_count_file_failed, {tmp_filename, tmp_filename}, error);
     console::put_line(msg::access_hint);
     return 3;
@@ -260,8 +262,7 @@ int create_temp_file(const std::string& price_filename) {
     console::put_line(msg::access_hint);
     return 3;
   }
-  if (update_system_file(system_file, temp_file_key) != 0) return 3;
-  return 0;
+  return update_system_file(system_file, temp_file_key);
 }
 
 }  // namespace pricetrack

@@ -1,8 +1,6 @@
 #include "main/driver.h"
 
 #include <array>
-#include <cerrno>
-#include <new>
 
 #include "help/help.h"
 #include "messages/messages.h"
@@ -48,7 +46,9 @@ int run_file_list_command(std::span<const std::string> argv, const CommandEntryP
   return commands.create_result(argv, quantity, extension);
 }
 
-int run_words(std::span<const std::string> argv, const CommandEntryPoints& commands) {
+}  // namespace
+
+int run_command_line(std::span<const std::string> argv, const CommandEntryPoints& commands) {
   if (argv.empty()) return 0;
   const std::string_view program_title = argv[0];
   if (argv.size() == 1) {
@@ -85,18 +85,6 @@ int run_words(std::span<const std::string> argv, const CommandEntryPoints& comma
   console::print(console::Stream::out, msg::unknown_parameter, {command});
   print_help(program_title, 0);
   return 0;
-}
-
-}  // namespace
-
-int run_command_line(std::span<const std::string> argv, const CommandEntryPoints& commands) {
-  try {
-    return run_words(argv, commands);
-  } catch (const std::bad_alloc&) {
-    // The commands report the allocations they expect to fail; this catches any other.
-    console::report(msg::no_memory, ENOMEM);
-    return 2;
-  }
 }
 
 }  // namespace pricetrack

@@ -2,23 +2,28 @@
 
 namespace pricetrack {
 
+std::size_t cp866_byte_as_utf8(char byte, char* utf8) {
+  const auto value = static_cast<unsigned char>(byte);
+  if (value < 0x80) {
+    utf8[0] = byte;
+    return 1;
+  }
+  const char32_t code_point = cp866_upper_half[value - 0x80];
+  if (code_point < 0x800) {
+    utf8[0] = static_cast<char>(0xC0 | (code_point >> 6));
+    utf8[1] = static_cast<char>(0x80 | (code_point & 0x3F));
+    return 2;
+  }
+  utf8[0] = static_cast<char>(0xE0 | (code_point >> 12));
+  utf8[1] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+  utf8[2] = static_cast<char>(0x80 | (code_point & 0x3F));
+  return 3;
+}
+
 void append_cp866_as_utf8(std::string_view bytes, std::string& utf8) {
   utf8.reserve(utf8.size() + bytes.size() * 2);
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
-      utf8.push_back(c);
-      continue;
-    }
-    const char32_t code_point = cp866_upper_half[byte - 0x80];
-    if (code_point < 0x800) {
-      utf8.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
-    } else {
-      utf8.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
-      utf8.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-    }
-    utf8.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  }
+  char encoded[cp866_utf8_longest];
+  for (const char c : bytes) utf8.append(encoded, cp866_byte_as_utf8(c, encoded));
 }
 
 }  // namespace pricetrack

@@ -90,6 +90,11 @@ consteval Cp866Text<N> cp866(const char (&utf8)[N]) {
   return text;
 }
 
+// The UTF-8 form of one CP866 byte, written to `utf8` (room for `cp866_utf8_longest` bytes);
+// returns its length.
+inline constexpr std::size_t cp866_utf8_longest = 3;
+std::size_t cp866_byte_as_utf8(char byte, char* utf8);
+
 // Appends `bytes`, read as CP866, to `utf8`.
 void append_cp866_as_utf8(std::string_view bytes, std::string& utf8);
 

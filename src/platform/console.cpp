@@ -1,6 +1,8 @@
 #include "platform/console.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +19,8 @@
 
 namespace pricetrack::console {
 namespace {
+
+constexpr std::size_t outgoing_size = 1024;
 
 std::FILE* file_of(Stream stream) { return stream == Stream::out ? stdout : stderr; }
 
@@ -39,38 +43,109 @@ bool shows_utf8(Stream stream) {
   return stream == Stream::out ? out : err;
 }
 
-void write_bytes(Stream stream, const std::string& bytes) {
+void write_bytes(Stream stream, const char* bytes, std::size_t size) {
   if (HANDLE handle = console_handle(stream)) {
-    const int wide_size = MultiByteToWideChar(CP_UTF8, 0, bytes.data(),
-                                              static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(),
-                        wide_size);
+    // The bytes are whole UTF-8 characters; each gives at most one UTF-16 unit per byte.
+    wchar_t wide[outgoing_size];
+    const int wide_size =
+        MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(size), wide, static_cast<int>(outgoing_size));
     DWORD written = 0;
-    WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    WriteConsoleW(handle, wide, static_cast<DWORD>(wide_size), &written, nullptr);
     return;
   }
-  std::fwrite(bytes.data(), 1, bytes.size(), file_of(stream));
+  std::fwrite(bytes, 1, size, file_of(stream));
   std::fflush(file_of(stream));
 }
 
-// Raw text on a real console (names, the system's error texts) is in the ANSI code page.
-void append_raw(Stream stream, std::string_view text, std::string& line) {
-  if (!shows_utf8(stream) || text.empty()) {
-    line.append(text);
-    return;
+#else
+
+bool locale_shows_utf8() {
+  const char* previous = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = previous != nullptr ? previous : "C";
+  bool utf8 = false;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    const char* codeset = nl_langinfo(CODESET);
+    utf8 = codeset != nullptr &&
+           (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
   }
-  const int wide_size =
-      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                      wide_size);
-  const int utf8_size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, nullptr, 0,
-                                            nullptr, nullptr);
-  const std::size_t start = line.size();
-  line.resize(start + static_cast<std::size_t>(utf8_size));
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, line.data() + start, utf8_size,
-                      nullptr, nullptr);
+  std::setlocale(LC_CTYPE, saved.c_str());
+  return utf8;
+}
+
+bool shows_utf8(Stream stream) {
+  static const bool utf8_locale = locale_shows_utf8();
+  static const bool out = utf8_locale && isatty(STDOUT_FILENO) == 1;
+  static const bool err = utf8_locale && isatty(STDERR_FILENO) == 1;
+  return stream == Stream::out ? out : err;
+}
+
+void write_bytes(Stream stream, const char* bytes, std::size_t size) {
+  std::fwrite(bytes, 1, size, file_of(stream));
+  std::fflush(file_of(stream));
+}
+
+#endif
+
+// One message on its way out, gathered in a fixed buffer that is written whenever it fills
+// and at the message's end: printing never asks the heap for memory, so that the memory
+// messages themselves can always be printed.
+struct Outgoing {
+  explicit Outgoing(Stream to) : stream(to), utf8(shows_utf8(to)) {}
+  Outgoing(const Outgoing&) = delete;
+  Outgoing& operator=(const Outgoing&) = delete;
+  ~Outgoing() { flush(); }
+
+  void flush() {
+    if (used > 0) write_bytes(stream, bytes, used);
+    used = 0;
+  }
+  void make_room(std::size_t size) {
+    if (outgoing_size - used < size) flush();
+  }
+  void append_bytes(std::string_view text) {
+    while (!text.empty()) {
+      make_room(1);
+      const std::size_t part = std::min(text.size(), outgoing_size - used);
+      std::memcpy(bytes + used, text.data(), part);
+      used += part;
+      text.remove_prefix(part);
+    }
+  }
+  // The tool's own text, CP866.
+  void append_own(std::string_view cp866_bytes) {
+    if (!utf8) return append_bytes(cp866_bytes);
+    for (const char c : cp866_bytes) {
+      make_room(cp866_utf8_longest);
+      used += cp866_byte_as_utf8(c, bytes + used);
+    }
+  }
+  void append_raw(std::string_view text);
+
+  Stream stream;
+  bool utf8;
+  char bytes[outgoing_size];
+  std::size_t used = 0;
+};
+
+#ifdef _WIN32
+
+// Raw text on a real console (names, the system's error texts) is in the ANSI code page; it
+// is converted in parts that never split a double-byte character.
+void Outgoing::append_raw(std::string_view text) {
+  if (!utf8) return append_bytes(text);
+  constexpr std::size_t part_size = 256;
+  while (!text.empty()) {
+    std::size_t part = std::min(text.size(), part_size);
+    if (part < text.size() && part > 1 && IsDBCSLeadByte(static_cast<BYTE>(text[part - 1]))) --part;
+    wchar_t wide[part_size];
+    const int wide_size = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(part), wide, part_size);
+    char encoded[part_size * 3];
+    const int encoded_size =
+        WideCharToMultiByte(CP_UTF8, 0, wide, wide_size, encoded, sizeof encoded, nullptr, nullptr);
+    make_room(static_cast<std::size_t>(encoded_size));
+    append_bytes(std::string_view(encoded, static_cast<std::size_t>(encoded_size)));
+    text.remove_prefix(part);
+  }
 }
 
 // Standard input when it is a real console, else null.
@@ -111,89 +186,56 @@ bool read_console_reply(HANDLE input, std::string& reply, std::size_t limit) {
 
 #else
 
-bool locale_shows_utf8() {
-  const char* previous = std::setlocale(LC_CTYPE, nullptr);
-  const std::string saved = previous != nullptr ? previous : "C";
-  bool utf8 = false;
-  if (std::setlocale(LC_CTYPE, "") != nullptr) {
-    const char* codeset = nl_langinfo(CODESET);
-    utf8 = codeset != nullptr &&
-           (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-  }
-  std::setlocale(LC_CTYPE, saved.c_str());
-  return utf8;
-}
-
-bool shows_utf8(Stream stream) {
-  static const bool utf8_locale = locale_shows_utf8();
-  static const bool out = utf8_locale && isatty(STDOUT_FILENO) == 1;
-  static const bool err = utf8_locale && isatty(STDERR_FILENO) == 1;
-  return stream == Stream::out ? out : err;
-}
-
-void write_bytes(Stream stream, const std::string& bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), file_of(stream));
-  std::fflush(file_of(stream));
-}
-
-void append_raw(Stream, std::string_view text, std::string& line) { line.append(text); }
+void Outgoing::append_raw(std::string_view text) { append_bytes(text); }
 
 #endif
 
-void append_own(Stream stream, std::string_view cp866_bytes, std::string& line) {
-  if (shows_utf8(stream)) {
-    append_cp866_as_utf8(cp866_bytes, line);
-  } else {
-    line.append(cp866_bytes);
-  }
-}
-
-std::string fill(Stream stream, std::string_view format, std::initializer_list<Arg> args) {
-  std::string line;
+void fill(Outgoing& out, std::string_view format, std::initializer_list<Arg> args) {
   const Arg* next_arg = args.begin();
   std::size_t literal_start = 0;
   for (std::size_t i = 0; i + 1 < format.size(); ++i) {
     if (format[i] != '%' || (format[i + 1] != 's' && format[i + 1] != 'd')) continue;
-    append_own(stream, format.substr(literal_start, i - literal_start), line);
+    out.append_own(format.substr(literal_start, i - literal_start));
     if (next_arg != args.end()) {
       if (next_arg->is_number) {
-        line.append(std::to_string(next_arg->number));
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, next_arg->number).ptr;
+        out.append_bytes(std::string_view(digits, static_cast<std::size_t>(end - digits)));
       } else {
-        append_raw(stream, next_arg->text, line);
+        out.append_raw(next_arg->text);
       }
       ++next_arg;
     }
     ++i;
     literal_start = i + 1;
   }
-  append_own(stream, format.substr(literal_start), line);
-  return line;
+  out.append_own(format.substr(literal_start));
 }
 
 }  // namespace
 
 void print(Stream stream, std::string_view format, std::initializer_list<Arg> args) {
-  write_bytes(stream, fill(stream, format, args));
+  Outgoing out(stream);
+  fill(out, format, args);
 }
 
 void put_line(std::string_view text) {
-  std::string line = fill(Stream::out, text, {});
-  line.push_back('\n');
-  write_bytes(Stream::out, line);
+  Outgoing out(Stream::out);
+  fill(out, text, {});
+  out.append_bytes("\n");
 }
 
 void report(std::string_view format, std::initializer_list<Arg> args, int error_number) {
-  std::string line = fill(Stream::err, format, args);
-  line.append(": ");
-  append_raw(Stream::err, std::strerror(error_number), line);
-  line.push_back('\n');
-  write_bytes(Stream::err, line);
+  Outgoing out(Stream::err);
+  fill(out, format, args);
+  out.append_bytes(": ");
+  out.append_raw(std::strerror(error_number));
+  out.append_bytes("\n");
 }
 
 void print_cp866(Stream stream, std::string_view bytes) {
-  std::string text;
-  append_own(stream, bytes, text);
-  write_bytes(stream, text);
+  Outgoing out(stream);
+  out.append_own(bytes);
 }
 
 bool read_reply(std::string& reply, std::size_t limit) {

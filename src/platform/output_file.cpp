@@ -19,10 +19,16 @@ void flush(OutputFile& output) {
 
 }  // namespace
 
+bool reserve_output_buffer(OutputFile& output) {
+  if (output.buffer == nullptr) {
+    output.capacity = io_block_size();
+    output.buffer.reset(new (std::nothrow) char[output.capacity]);
+  }
+  return output.buffer != nullptr;
+}
+
 int open_output(const std::string& path, OutputFile& output) {
-  output.capacity = io_block_size();
-  output.buffer.reset(new (std::nothrow) char[output.capacity]);
-  if (output.buffer == nullptr) return ENOMEM;
+  if (!reserve_output_buffer(output)) return ENOMEM;
   output.used = 0;
   output.error = 0;
   return fs::create_for_writing(path, output.file);

@@ -22,6 +22,10 @@ struct OutputFile {
   int error = 0;  // the first write error
 };
 
+// Allocates the buffer ahead, so that a step that cannot be undone comes only once the memory is
+// there. False when no memory is left.
+bool reserve_output_buffer(OutputFile& output);
+
 // Creates or empties the file; 0 or the error number (ENOMEM when no buffer could be had).
 int open_output(const std::string& path, OutputFile& output);
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <limits>
+#include <new>
 
 #include "files_functions/files_functions.h"
 #include "keyed_files/keyed_files.h"
@@ -53,8 +54,7 @@ bool is_key_line(std::string_view line, std::string_view key) {
   return line.starts_with(key) && line.find(' ') != std::string_view::npos;
 }
 
-int create_system_file() {
-  OutputFile output;
+int create_system_file(OutputFile& output) {
   if (const int error = open_output(system_file_name, output); error != 0) return error;
   for (const std::string_view key : {temp_file_key, average_file_key, result_file_key}) {
     write_text(output, key);
@@ -63,6 +63,11 @@ int create_system_file() {
   }
   close_output(output);  // a short write shows when the file is read back
   return 0;
+}
+
+int report_no_memory() {
+  console::report(msg::no_memory, ENOMEM);
+  return 2;
 }
 
 int report_with_hint(std::string_view message, int error) {
@@ -96,7 +101,9 @@ int open_system_file(SystemFile& system_file, SystemFileCaller caller) {
     if (error == 0) return 0;
   }
 
-  error = create_system_file();
+  OutputFile created;
+  if (!reserve_output_buffer(created)) return report_no_memory();
+  error = create_system_file(created);
   if (error == 0) error = fs::open_for_reading(system_file_name, system_file.reading);
   if (error != 0) {
     console::report(msg::open_failed, {system_file_name, system_file_name}, error);
@@ -147,15 +154,23 @@ int update_system_file(SystemFile& system_file, std::string_view key) {
     }
   }
 
+  // The memory the update needs is had before files.dat is moved away.
+  OutputFile updated;
+  std::string content;
+  try {
+    content.reserve(4096);
+  } catch (const std::bad_alloc&) {
+    return report_no_memory();
+  }
+  if (!reserve_output_buffer(updated)) return report_no_memory();
+
   if (const int error = fs::rename_no_replace(system_file_name, backup_name); error != 0) {
     return report_with_hint(msg::system_file_failed, error);
   }
   fs::File backup;
-  std::string content;
   int error = fs::open_for_reading(backup_name, backup);
   if (error == 0) error = read_whole(backup, content);
   if (error != 0) return report_with_hint(msg::system_file_failed, error);
-  OutputFile updated;
   if (error = open_output(system_file_name, updated); error != 0) {
     return report_with_hint(msg::system_file_failed, error);
   }

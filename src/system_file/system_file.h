@@ -26,7 +26,8 @@ struct SystemFile {
   std::int32_t run_number = 0;
 };
 
-// Opens "files.dat", creating it with three zero counters when it is missing: 0 or 3.
+// Opens "files.dat", creating it with three zero counters when it is missing: 0, 2 when no
+// memory is left, or 3 (each reported).
 int open_system_file(SystemFile& system_file, SystemFileCaller caller);
 
 // Reads the counter of `key` and gives the output file name: the run number followed by
@@ -34,7 +35,8 @@ int open_system_file(SystemFile& system_file, SystemFileCaller caller);
 int next_file_name(SystemFile& system_file, std::string_view key, std::string_view extension,
                    std::string& file_name);
 
-// Records the run number as the counter of `key`; called once the output file is complete: 0 or 3.
+// Records the run number as the counter of `key`; called once the output file is complete:
+// 0, 2 when no memory is left (files.dat untouched), or 3 (each reported).
 int update_system_file(SystemFile& system_file, std::string_view key);
 
 }  // namespace pricetrack
