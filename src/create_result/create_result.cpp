@@ -25,7 +25,7 @@ void write_records(const MergeTable& table, OutputOrder& order, OutputFile& outp
   for (const std::uint32_t record : order.records) {
     const std::string_view name = table.records[record].name_view();
     if (table.kind == MergeKind::average) {
-      write_keyed_line(output, name, average_of(table.records[record].average));
+      write_keyed_line(output, name, average_of(table.averages[record]));
       continue;
     }
     for (std::size_t slot = 0; slot < order.row.size(); ++slot) order.row[slot] = value_at(table, record, slot);

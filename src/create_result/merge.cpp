@@ -16,6 +16,30 @@ namespace {
 constexpr std::size_t name_block_bytes = std::size_t{1} << 20;
 constexpr std::size_t tile_bytes = std::size_t{4} << 20;
 
+// The bits of the first `count` bytes (1 to 7) of a word read from memory.
+std::uint64_t bytes_mask(std::size_t count) {
+  if constexpr (std::endian::native == std::endian::little) return ~std::uint64_t{0} >> (64 - 8 * count);
+  return ~(~std::uint64_t{0} >> (8 * count));
+}
+
+// Whether the first `length` bytes of `a` and `b` are equal; both are followed by at least
+// eight readable bytes, so the last word may run past them.
+bool same_bytes(const char* a, const char* b, std::size_t length) {
+  for (; length >= 8; length -= 8, a += 8, b += 8) {
+    std::uint64_t word_a;
+    std::uint64_t word_b;
+    std::memcpy(&word_a, a, 8);
+    std::memcpy(&word_b, b, 8);
+    if (word_a != word_b) return false;
+  }
+  if (length == 0) return true;
+  std::uint64_t word_a;
+  std::uint64_t word_b;
+  std::memcpy(&word_a, a, 8);
+  std::memcpy(&word_b, b, 8);
+  return ((word_a ^ word_b) & bytes_mask(length)) == 0;
+}
+
 // Reads whole 8-byte words: a name lies in a line, which is followed by `line_padding`
 // readable bytes, so the last word may run past the name; its extra bytes are masked off.
 std::uint32_t hash_name(std::string_view name) {
@@ -33,8 +57,7 @@ std::uint32_t hash_name(std::string_view name) {
   std::uint64_t tail = 0;
   if (left != 0) {
     std::memcpy(&tail, bytes, 8);
-    const std::uint64_t name_bytes = ~std::uint64_t{0} >> (64 - 8 * left);
-    tail &= std::endian::native == std::endian::little ? name_bytes : ~(~std::uint64_t{0} >> (8 * left));
+    tail &= bytes_mask(left);
   }
   hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ull;
   hash ^= hash >> 29;
@@ -44,7 +67,7 @@ std::uint32_t hash_name(std::string_view name) {
 const char* store_name(MergeTable& table, std::string_view name) {
   if (table.name_blocks.empty() || table.name_block_used + name.size() > table.name_block_size) {
     table.name_block_size = std::max(name_block_bytes, name.size());
-    table.name_blocks.push_back(std::make_unique_for_overwrite<char[]>(table.name_block_size));
+    table.name_blocks.push_back(std::make_unique<char[]>(table.name_block_size + name_padding));
     table.name_block_used = 0;
   }
   char* stored = table.name_blocks.back().get() + table.name_block_used;
@@ -67,8 +90,10 @@ void grow_index(MergeTable& table) {
 std::uint32_t add_record(MergeTable& table, std::string_view name, std::uint32_t hash) {
   const auto record = static_cast<std::uint32_t>(table.records.size());
   const bool plain = name.find(',') == std::string_view::npos && (name.empty() || name.front() != '"');
-  table.records.push_back({store_name(table, name), static_cast<std::uint32_t>(name.size()), hash, plain, {}});
-  if (table.kind == MergeKind::table && record % table.records_per_tile == 0) {
+  table.records.push_back({store_name(table, name), static_cast<std::uint32_t>(name.size()), hash, plain});
+  if (table.kind == MergeKind::average) {
+    table.averages.emplace_back();
+  } else if (record % table.records_per_tile == 0) {
     void* tile = std::calloc(table.records_per_tile * table.files_count, sizeof(std::int32_t));
     if (tile == nullptr) throw std::bad_alloc();
     table.tiles.emplace_back(static_cast<std::int32_t*>(tile));
@@ -84,7 +109,10 @@ std::uint32_t find_record(MergeTable& table, std::string_view name) {
   std::size_t place = hash & mask;
   while (const std::uint32_t entry = table.index[place]) {
     const rawdata& known = table.records[entry - 1];
-    if (known.hash == hash && known.name_view() == name) return entry - 1;
+    if (known.hash == hash && known.name_length == name.size() &&
+        same_bytes(known.name, name.data(), name.size())) {
+      return entry - 1;
+    }
     place = (place + 1) & mask;
   }
   const std::uint32_t record = add_record(table, name, hash);
@@ -97,7 +125,7 @@ inline void file_value(MergeTable& table, std::uint32_t record, std::int32_t slo
     value_at(table, record, static_cast<std::size_t>(slot)) = value;
     return;
   }
-  AverageSlot& average = table.records[record].average;
+  AverageSlot& average = table.averages[record];
   if (average.last_file == slot) {
     average.sum -= average.last_value;
     if (average.last_value != 0) --average.nonzero;
@@ -143,7 +171,7 @@ std::int32_t value_after_comma(std::string_view text) {
 // Whether `line` names `record`: for a plain name, the line begins with it and a comma.
 bool begins_with_name_of(const rawdata& record, std::string_view line) {
   return record.plain && line.size() > record.name_length && line[record.name_length] == ',' &&
-         std::memcmp(line.data(), record.name, record.name_length) == 0;
+         same_bytes(line.data(), record.name, record.name_length);
 }
 
 int merge_file(MergeTable& table, LineReader& reader, files& file, std::int32_t slot) {

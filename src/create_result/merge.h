@@ -29,18 +29,19 @@ struct AverageSlot {
   std::int32_t last_value = 0;
 };
 
-// One record per distinct name; its running average sits beside its name so that filing a
-// value touches one place.
+// One record per distinct name.
 struct rawdata {
-  const char* name = nullptr;
+  const char* name = nullptr;  // followed by `name_padding` readable bytes
   std::uint32_t name_length = 0;
   std::uint32_t hash = 0;
   bool plain = false;  // no comma and no leading quote: a line gives this name exactly when it
                        // begins with the name followed by a comma
-  AverageSlot average;  // MergeKind::average
 
   std::string_view name_view() const { return {name, name_length}; }
 };
+
+// Bytes after every stored name that may be read, so that names compare a word at a time.
+inline constexpr std::size_t name_padding = 8;
 
 struct FreeDeleter {
   void operator()(void* memory) const { std::free(memory); }
@@ -56,6 +57,8 @@ struct MergeTable {
   std::vector<std::unique_ptr<char[]>> name_blocks;
   std::size_t name_block_used = 0;
   std::size_t name_block_size = 0;
+
+  std::vector<AverageSlot> averages;  // MergeKind::average, one per record
 
   // MergeKind::table: the values in tiles of `records_per_tile` records, each tile holding one
   // column per input file, so that reading a file writes its column in order. Tiles come from
