@@ -136,12 +136,12 @@ inline void file_value(MergeTable& table, std::uint32_t record, std::int32_t slo
   average.last_value = value;
 }
 
-// The value after a name's comma. A line is followed by `line_padding` readable bytes, so up
-// to eight plain digits are read as one word; anything else is read by the common rules.
-std::int32_t value_after_comma(std::string_view text) {
+// Up to eight plain digits at `text` (followed by at least eight readable bytes), read as one
+// word: their count, 0 when the text does not begin with a digit or holds more than eight.
+std::size_t read_plain_digits(const char* text, std::size_t available, std::int32_t& value) {
   if constexpr (std::endian::native == std::endian::little) {
     std::uint64_t word;
-    std::memcpy(&word, text.data(), 8);
+    std::memcpy(&word, text, 8);
     constexpr std::uint64_t high_nibbles = 0xF0F0F0F0F0F0F0F0ull;
     constexpr std::uint64_t zeros = 0x3030303030303030ull;
     // A byte is a digit when its high nibble is 3 and adding 6 does not carry out of its low
@@ -149,26 +149,34 @@ std::int32_t value_after_comma(std::string_view text) {
     const std::uint64_t not_digits =
         ((word & high_nibbles) ^ zeros) | (((word + 0x0606060606060606ull) & high_nibbles) ^ zeros);
     std::size_t digits = not_digits == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(not_digits)) / 8;
-    digits = std::min(digits, text.size());
+    digits = std::min(digits, available);
     const bool ends_within_word =
-        digits < 8 || text.size() == 8 || static_cast<unsigned char>(text[8]) - unsigned{'0'} >= 10;
-    if (digits > 0 && ends_within_word) {
-      // Right-align the digits in an eight-digit field padded with zeros, then combine pairs,
-      // fours and eights of digits by multiplication.
-      word <<= 8 * (8 - digits);
-      if (digits < 8) word |= zeros >> (8 * digits);
-      word -= zeros;
-      word = word * 10 + (word >> 8);
-      word = (((word & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
-              (((word >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
-             32;
-      return static_cast<std::int32_t>(word);
-    }
+        digits < 8 || available == 8 || static_cast<unsigned char>(text[8]) - unsigned{'0'} >= 10;
+    if (digits == 0 || !ends_within_word) return 0;
+    // Right-align the digits in an eight-digit field padded with zeros, then combine pairs,
+    // fours and eights of digits by multiplication.
+    word <<= 8 * (8 - digits);
+    if (digits < 8) word |= zeros >> (8 * digits);
+    word -= zeros;
+    word = word * 10 + (word >> 8);
+    word = (((word & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+            (((word >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+           32;
+    value = static_cast<std::int32_t>(word);
+    return digits;
   }
+  return 0;
+}
+
+// The value after a name's comma, in a line followed by `line_padding` readable bytes.
+std::int32_t value_after_comma(std::string_view text) {
+  std::int32_t value = 0;
+  if (read_plain_digits(text.data(), text.size(), value) > 0) return value;
   return leading_number(text);
 }
 
-// Whether `line` names `record`: for a plain name, the line begins with it and a comma.
+// Whether `line` names `record`: for a plain name, the line begins with it and a comma. The
+// line is followed by at least eight readable bytes.
 bool begins_with_name_of(const rawdata& record, std::string_view line) {
   return record.plain && line.size() > record.name_length && line[record.name_length] == ',' &&
          same_bytes(line.data(), record.name, record.name_length);
@@ -180,6 +188,24 @@ int merge_file(MergeTable& table, LineReader& reader, files& file, std::int32_t 
   std::uint32_t previous = ~std::uint32_t{0};  // the record of the line before
   Line line;
   for (;;) {
+    // The usual line: the expected name, a comma, plain digits and the line end, taken in place.
+    if (const std::uint32_t guess = previous + 1; guess < table.records.size()) {
+      const std::string_view unread = unread_bytes(reader);
+      const rawdata& expected = table.records[guess];
+      if (begins_with_name_of(expected, unread)) {
+        const std::size_t value_start = expected.name_length + 1;
+        std::int32_t value = 0;
+        const std::size_t end =
+            value_start + read_plain_digits(unread.data() + value_start, unread.size() - value_start, value);
+        const std::size_t line_end = end < unread.size() && unread[end] == '\r' ? end + 1 : end;
+        if (end > value_start && line_end < unread.size() && unread[line_end] == '\n') {
+          skip_bytes(reader, line_end + 1);
+          previous = guess;
+          file_value(table, guess, slot, value);
+          continue;
+        }
+      }
+    }
     switch (read_line(reader, line)) {
       case ReadResult::line:
         break;

@@ -47,6 +47,14 @@ struct Line {
 // its block. False when no memory was left for the block.
 bool start_line_reader(LineReader& reader, fs::File& file);
 
+// The bytes of the current block not read yet, followed by `line_padding` readable bytes: a
+// caller that can tell where a line ends without a search takes it from here and passes over
+// it with `skip_bytes`.
+inline std::string_view unread_bytes(const LineReader& reader) {
+  return {reader.block.get() + reader.position, reader.filled - reader.position};
+}
+inline void skip_bytes(LineReader& reader, std::size_t count) { reader.position += count; }
+
 // Reads a line that is not wholly inside the current block, and the next block when needed.
 ReadResult read_line_across_blocks(LineReader& reader, Line& line);
 
