@@ -237,7 +237,8 @@ int merge_files(FileChain& chain, MergeKind kind, MergeTable& table) {
   table.kind = kind;
   table.files_count = chain.size();
   table.records_per_tile =
-      std::max<std::size_t>(1, tile_bytes / (sizeof(std::int32_t) * table.files_count));
+      std::bit_floor(std::max<std::size_t>(1, tile_bytes / (sizeof(std::int32_t) * table.files_count)));
+  table.tile_shift = std::countr_zero(table.records_per_tile);
   try {
     LineReader reader;  // one block serves every file
     for (std::size_t slot = 0; slot < chain.size(); ++slot) {

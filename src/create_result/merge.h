@@ -64,7 +64,8 @@ struct MergeTable {
   // column per input file, so that reading a file writes its column in order. Tiles come from
   // the system zero-filled, and untouched parts cost no memory.
   std::vector<std::unique_ptr<std::int32_t[], FreeDeleter>> tiles;
-  std::size_t records_per_tile = 0;
+  std::size_t records_per_tile = 0;  // a power of two
+  int tile_shift = 0;                // its logarithm
 };
 
 // Reads every file of the chain and files its lines. 0; 1 when a file cannot be read (reported);
@@ -79,8 +80,8 @@ std::int32_t average_of(const AverageSlot& slot);
 
 // The value that input file `slot` gave record `record` (0 when it gave none).
 inline std::int32_t& value_at(const MergeTable& table, std::uint32_t record, std::size_t slot) {
-  return table.tiles[record / table.records_per_tile]
-      [slot * table.records_per_tile + record % table.records_per_tile];
+  return table.tiles[record >> table.tile_shift]
+                    [(slot << table.tile_shift) + (record & (table.records_per_tile - 1))];
 }
 
 }  // namespace pricetrack
