@@ -28,7 +28,10 @@ void write_records(const MergeTable& table, OutputOrder& order, OutputFile& outp
       write_keyed_line(output, name, average_of(table.averages[record]));
       continue;
     }
-    for (std::size_t slot = 0; slot < order.row.size(); ++slot) order.row[slot] = value_at(table, record, slot);
+    const std::int32_t* column_values = &value_at(table, record, 0);
+    for (std::size_t slot = 0; slot < order.row.size(); ++slot) {
+      order.row[slot] = column_values[slot << table.tile_shift];
+    }
     write_table_row(output, name, order.row);
   }
 }

@@ -138,7 +138,7 @@ inline void file_value(MergeTable& table, std::uint32_t record, std::int32_t slo
 
 // Up to eight plain digits at `text` (followed by at least eight readable bytes), read as one
 // word: their count, 0 when the text does not begin with a digit or holds more than eight.
-std::size_t read_plain_digits(const char* text, std::size_t available, std::int32_t& value) {
+inline std::size_t read_plain_digits(const char* text, std::size_t available, std::int32_t& value) {
   if constexpr (std::endian::native == std::endian::little) {
     std::uint64_t word;
     std::memcpy(&word, text, 8);

@@ -1,5 +1,7 @@
 #include "keyed_files/keyed_files.h"
 
+#include <charconv>
+
 
 namespace pricetrack {
 
@@ -30,9 +32,16 @@ void write_keyed_line(OutputFile& output, std::string_view name, std::int32_t va
 
 void write_table_row(OutputFile& output, std::string_view name, std::span<const std::int32_t> values) {
   write_name(output, name);
+  constexpr std::size_t longest_column = 12;  // "," and "-2147483648"
   for (const std::int32_t value : values) {
-    write_text(output, ",");
-    write_number(output, value);
+    if (output.capacity - output.used < longest_column) {
+      write_text(output, ",");
+      write_number(output, value);
+      continue;
+    }
+    char* column = output.buffer.get() + output.used;
+    column[0] = ',';
+    output.used += static_cast<std::size_t>(std::to_chars(column + 1, column + longest_column, value).ptr - column);
   }
   write_line_end(output);
 }
