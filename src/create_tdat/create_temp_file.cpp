@@ -1,7 +1,5 @@
 // The `-o` command: reads one price list and writes its count file N.tdat, one line per
 // category and subcategory with the total quantity of its items.
-#include <cerrno>
-
 #include "create_tdat/field_scanner.h"
 #include "create_tdat/line_classification.h"
 #include "create_tdat/sections.h"
