@@ -66,4 +66,10 @@ std::string to_cp1251(std::string_view utf8) {
   return out;
 }
 
+std::vector<std::string> recode(std::initializer_list<std::string_view> utf8) {
+  std::vector<std::string> words;
+  for (const std::string_view word : utf8) words.push_back(to_cp1251(word));
+  return words;
+}
+
 }  // namespace bench

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <initializer_list>
+#include <vector>
 
 namespace bench {
 
@@ -25,5 +27,8 @@ bool chance(Random& random, std::uint32_t percent);
 // Cyrillic letters, Ё/ё, №, «», — and ASCII; any other code point is a programming error in a
 // word list and aborts.
 std::string to_cp1251(std::string_view utf8);
+
+// A word list recoded word by word.
+std::vector<std::string> recode(std::initializer_list<std::string_view> utf8);
 
 }  // namespace bench

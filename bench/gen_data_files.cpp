@@ -28,6 +28,7 @@ namespace {
 using bench::below;
 using bench::chance;
 using bench::Random;
+using bench::recode;
 using bench::to_cp1251;
 
 struct Name {
@@ -36,12 +37,6 @@ struct Name {
   bool extra = false;
   bool used = false;
 };
-
-std::vector<std::string> recode(std::initializer_list<std::string_view> utf8) {
-  std::vector<std::string> words;
-  for (auto word : utf8) words.push_back(to_cp1251(word));
-  return words;
-}
 
 std::string two_digits(std::uint64_t value) {
   char text[8];

@@ -23,15 +23,10 @@ namespace {
 using bench::below;
 using bench::chance;
 using bench::Random;
+using bench::recode;
 using bench::to_cp1251;
 
 using Words = std::vector<std::string>;
-
-Words recode(std::initializer_list<std::string_view> utf8) {
-  Words words;
-  for (auto word : utf8) words.push_back(to_cp1251(word));
-  return words;
-}
 
 struct Vocabulary {
   Words categories = recode({

@@ -15,22 +15,9 @@ namespace pricetrack {
 namespace {
 
 using testing_support::read_file;
+using testing_support::filled;
 using testing_support::ScratchDir;
 using testing_support::write_file;
-
-std::string filled(std::string_view format, const std::vector<std::string>& args) {
-  std::string text;
-  std::size_t arg = 0;
-  for (std::size_t i = 0; i < format.size(); ++i) {
-    if (format[i] == '%' && i + 1 < format.size() && (format[i + 1] == 's' || format[i + 1] == 'd')) {
-      text += args.at(arg++);
-      ++i;
-    } else {
-      text += format[i];
-    }
-  }
-  return text;
-}
 
 struct PriceOutcome {
   int status;

@@ -54,17 +54,10 @@ std::string usage() {
 
 std::string full_help() { return usage() + std::string(msg::help_file_missing) + "\n"; }
 
-std::string ignored(std::string_view word) {
-  const std::string_view format = msg::command_ignored;
-  const std::size_t mark = format.find("%s");
-  return std::string(format.substr(0, mark)) + std::string(word) + std::string(format.substr(mark + 2));
-}
+std::string ignored(const std::string& word) { return testing_support::filled(msg::command_ignored, {word}); }
 
-std::string unknown(std::string_view word) {
-  const std::string_view format = msg::unknown_parameter;
-  const std::size_t mark = format.find("%s");
-  return std::string(format.substr(0, mark)) + std::string(word) +
-         std::string(format.substr(mark + 2)) + usage();
+std::string unknown(const std::string& word) {
+  return testing_support::filled(msg::unknown_parameter, {word}) + usage();
 }
 
 struct DriverCase {

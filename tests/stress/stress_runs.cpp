@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "support/test_support.h"
 #include "messages/messages.h"
 
 namespace {
@@ -44,20 +45,7 @@ void write_file(const stdfs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// A message with its "%s" and "%d" filled in order.
-std::string filled(std::string_view format, const std::vector<std::string>& values) {
-  std::string text;
-  std::size_t next = 0;
-  for (std::size_t i = 0; i < format.size(); ++i) {
-    if (format[i] == '%' && i + 1 < format.size() && (format[i + 1] == 's' || format[i + 1] == 'd')) {
-      text += values.at(next++);
-      ++i;
-    } else {
-      text += format[i];
-    }
-  }
-  return text;
-}
+using pricetrack::testing_support::filled;
 
 class ScratchFolder {
  public:

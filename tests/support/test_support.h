@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace pricetrack::testing_support {
 
@@ -22,6 +24,9 @@ class ScratchDir {
 };
 
 void write_file(const std::filesystem::path& path, const std::string& bytes);
+
+// A message of the tool with its "%s" and "%d" filled in order.
+std::string filled(std::string_view format, const std::vector<std::string>& values);
 std::string read_file(const std::filesystem::path& path);
 
 }  // namespace pricetrack::testing_support

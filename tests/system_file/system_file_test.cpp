@@ -20,8 +20,7 @@ using testing_support::write_file;
 constexpr char fresh[] = "last_temp_file 0\nlast_average_file 0\nlast_result_file 0\n";
 
 std::string result_line(int number) {
-  const std::string_view format = msg::count_file_written;
-  return std::string(format.substr(0, format.find("%d"))) + std::to_string(number) + ".tdat\n";
+  return testing_support::filled(msg::count_file_written, {std::to_string(number)});
 }
 
 struct RunOutcome {
