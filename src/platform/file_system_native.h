@@ -1,0 +1,24 @@
+// The descriptor calls that differ between the platforms, under the portable half of the
+// file-system layer (file_system.cpp); each platform's file_system_*.cpp defines them.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace pricetrack::fs::native {
+
+enum class Access { read, write };
+
+// The open descriptor, or -1 with errno set. Reading opens an existing file; writing creates
+// the file or empties it.
+int open_descriptor(const std::string& path, Access access);
+
+int close_descriptor(int descriptor);
+
+bool is_directory(int descriptor);
+
+// At most `size` bytes: the number moved, or -1 with errno set; never interrupted by a signal.
+long long read_some(int descriptor, char* buffer, std::size_t size);
+long long write_some(int descriptor, const char* bytes, std::size_t size);
+
+}  // namespace pricetrack::fs::native

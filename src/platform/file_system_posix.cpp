@@ -1,0 +1,110 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/file_system.h"
+#include "platform/file_system_native.h"
+
+namespace pricetrack::fs {
+namespace native {
+
+namespace {
+
+int open_flags(const char* path, int flags) {
+  int descriptor;
+  do {
+    descriptor = ::open(path, flags, 0666);
+  } while (descriptor < 0 && errno == EINTR);
+  return descriptor;
+}
+
+}  // namespace
+
+int open_descriptor(const std::string& path, Access access) {
+  return open_flags(path.c_str(), access == Access::read ? O_RDONLY | O_CLOEXEC
+                                                         : O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
+}
+
+int close_descriptor(int descriptor) { return ::close(descriptor); }
+
+bool is_directory(int descriptor) {
+  struct stat info;
+  return fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+long long read_some(int descriptor, char* buffer, std::size_t size) {
+  ssize_t count;
+  do {
+    count = ::read(descriptor, buffer, size);
+  } while (count < 0 && errno == EINTR);
+  return count;
+}
+
+long long write_some(int descriptor, const char* bytes, std::size_t size) {
+  ssize_t count;
+  do {
+    count = ::write(descriptor, bytes, size);
+  } while (count < 0 && errno == EINTR);
+  return count;
+}
+
+}  // namespace native
+
+bool name_exists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+int rename_no_replace(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // The file system refuses the flag: a hard link cannot replace a file either.
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  if (::unlink(from.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(to.c_str());
+    return error;
+  }
+  return 0;
+}
+
+int remove_file(const std::string& path) {
+  if (std::remove(path.c_str()) != 0) return errno;
+  return 0;
+}
+
+int lock_exclusive(const std::string& path, File& lock) {
+  File opened;
+  opened.descriptor = native::open_flags(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC);
+  if (!opened.is_open()) return errno;
+  int result;
+  do {
+    result = flock(opened.descriptor, LOCK_EX);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) return errno;
+  lock = std::move(opened);
+  return 0;
+}
+
+std::size_t open_file_allowance() {
+  // Standard streams, the system file, its lock and backup, the output file, with room to spare.
+  constexpr std::size_t reserved = 32;
+  struct rlimit limits;
+  if (getrlimit(RLIMIT_NOFILE, &limits) != 0) return 0;
+  if (limits.rlim_cur < limits.rlim_max) {
+    rlimit raised = limits;
+    raised.rlim_cur = limits.rlim_max;
+    if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limits = raised;
+  }
+  const std::size_t limit = limits.rlim_cur == RLIM_INFINITY
+                                ? (1u << 20)
+                                : static_cast<std::size_t>(limits.rlim_cur);
+  return limit > reserved ? limit - reserved : 0;
+}
+
+}  // namespace pricetrack::fs
