@@ -1,6 +1,6 @@
-# Installation and the Debian package: the program, its manual page (Russian, also put where
-# `man pricetrack` finds it without a Russian locale), the help file and the sample price
-# lists. The version everywhere is the one of project().
+# Installation and the Debian package: the program, its manual pages (English in man1, which
+# `man pricetrack` shows under any locale that is not Russian; Russian in ru/man1), the help file
+# and the sample price lists. The version everywhere is the one of project().
 #
 # Windows gets its release zip from windows.cmake instead.
 if(WIN32)
@@ -9,14 +9,17 @@ endif()
 
 include(GNUInstallDirs)
 
-configure_file(${CMAKE_SOURCE_DIR}/pricetrack.1.in ${CMAKE_BINARY_DIR}/pricetrack.1 @ONLY)
+# The pages are laid out in the build folder as in the installed tree, so that
+# `man -l build/<dir>/man/man1/pricetrack.1` shows what users get.
+configure_file(${CMAKE_SOURCE_DIR}/pricetrack.en.1.in ${CMAKE_BINARY_DIR}/man/man1/pricetrack.1 @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/pricetrack.1.in ${CMAKE_BINARY_DIR}/man/ru/man1/pricetrack.1 @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${CMAKE_BINARY_DIR}/changelog @ONLY)
 
 # Debian keeps manual pages and change logs compressed with gzip -9, with no name or time stamp
 # in the header (-n), so that the same text gives the same bytes.
 find_program(PRICETRACK_GZIP gzip)
 set(compressed_docs)
-foreach(doc IN ITEMS pricetrack.1 changelog)
+foreach(doc IN ITEMS man/man1/pricetrack.1 man/ru/man1/pricetrack.1 changelog)
   if(PRICETRACK_GZIP)
     add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${doc}.gz
       COMMAND ${PRICETRACK_GZIP} -9nkf ${CMAKE_BINARY_DIR}/${doc}
@@ -33,8 +36,8 @@ if(compressed_docs)
 endif()
 
 install(TARGETS pricetrack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${pricetrack.1_installed} DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man1)
-install(FILES ${pricetrack.1_installed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${man/man1/pricetrack.1_installed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${man/ru/man1/pricetrack.1_installed} DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/help.txt ${CMAKE_SOURCE_DIR}/packaging/copyright
   ${changelog_installed} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples DESTINATION ${CMAKE_INSTALL_DOCDIR})

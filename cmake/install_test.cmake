@@ -74,4 +74,85 @@ if(NOT help_tail STREQUAL help_text)
   fail("pricetrack --help did not print the installed help.txt")
 endif()
 
+# The installed manual pages, as man shows them: the English page in man1 under LANG=C and under
+# any locale that is not Russian, the Russian one in ru/man1 under a Russian locale; neither gives
+# a formatter warning (an ASCII terminal included), and no line of their examples holds a doubled
+# space, which a user copying a command would carry along.
+find_program(MAN man)
+find_program(LOCALEDEF localedef)
+if(NOT MAN OR NOT LOCALEDEF)
+  message(WARNING "man or localedef missing (Debian man-db, libc-bin): manual pages not checked")
+else()
+  set(man_root ${PREFIX}/${MANDIR})
+  set(english_page ${man_root}/man1/pricetrack.1.gz)
+  set(russian_page ${man_root}/ru/man1/pricetrack.1.gz)
+  if(NOT EXISTS ${english_page})
+    set(english_page ${man_root}/man1/pricetrack.1)
+    set(russian_page ${man_root}/ru/man1/pricetrack.1)
+  endif()
+
+  function(render_page out_var page locale)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=${locale} MANROFFSEQ= MANWIDTH=80
+        ${MAN} --warnings -E UTF-8 -l ${page}
+      RESULT_VARIABLE code OUTPUT_VARIABLE text ERROR_VARIABLE warnings)
+    if(NOT code EQUAL 0 OR NOT warnings STREQUAL "")
+      fail("man -l ${page} under ${locale} (${code}): ${warnings}")
+    endif()
+    set(${out_var} "${text}" PARENT_SCOPE)
+  endfunction()
+
+  function(check_examples page text heading)
+    string(REGEX MATCH "\n${heading}\n.*" from_heading "${text}")
+    string(REGEX REPLACE "^\n${heading}\n" "" from_heading "${from_heading}")
+    string(REGEX REPLACE "\n[^ \n].*" "" examples "${from_heading}")
+    if(examples STREQUAL "")
+      fail("${page}: no section ${heading}")
+    endif()
+    string(REPLACE "\n" ";" example_lines "${examples}")
+    # The commands are indented beyond the section's prose, which justification may spread.
+    foreach(line IN LISTS example_lines)
+      if(NOT line MATCHES "^         ")
+        continue()
+      endif()
+      string(STRIP "${line}" line)
+      if(line MATCHES "  ")
+        fail("${page}: doubled space in an example line: '${line}'")
+      endif()
+    endforeach()
+  endfunction()
+
+  render_page(english_text ${english_page} C.UTF-8)
+  render_page(english_ascii ${english_page} C)
+  render_page(russian_text ${russian_page} C.UTF-8)
+  check_examples(${english_page} "${english_text}" "EXAMPLES")
+  check_examples(${russian_page} "${russian_text}" "ПРИМЕРЫ")
+
+  # man picks the page by the locale; the locales are made here so that the check needs none
+  # installed.
+  set(locales ${work}/locales)
+  file(MAKE_DIRECTORY ${locales})
+  foreach(locale IN ITEMS ru_RU de_DE)
+    execute_process(COMMAND ${LOCALEDEF} -i ${locale} -f UTF-8 ${locales}/${locale}.UTF-8
+      RESULT_VARIABLE code OUTPUT_QUIET ERROR_QUIET)
+    if(NOT EXISTS ${locales}/${locale}.UTF-8)
+      fail("localedef could not make ${locale}.UTF-8 (${code}; Debian package locales)")
+    endif()
+  endforeach()
+  foreach(case IN ITEMS "C|NAME" "de_DE.UTF-8|NAME" "ru_RU.UTF-8|НАЗВАНИЕ")
+    string(REPLACE "|" ";" case "${case}")
+    list(GET case 0 lang)
+    list(GET case 1 first_heading)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LC_ALL --unset=LC_MESSAGES
+        --unset=LANGUAGE LANG=${lang} LOCPATH=${locales} MANPATH=${man_root} MANPAGER=cat
+        MANWIDTH=80 ${MAN} pricetrack
+      RESULT_VARIABLE code OUTPUT_VARIABLE shown ERROR_VARIABLE warnings)
+    if(NOT code EQUAL 0 OR NOT warnings STREQUAL "")
+      fail("LANG=${lang} man pricetrack (${code}): ${warnings}")
+    endif()
+    if(NOT shown MATCHES "\n${first_heading}\n")
+      fail("LANG=${lang} man pricetrack does not show the page that starts with ${first_heading}:\n${shown}")
+    endif()
+  endforeach()
+endif()
+
 file(REMOVE_RECURSE ${work} ${PREFIX})
