@@ -36,13 +36,13 @@ void write_records(const MergeTable& table, OutputOrder& order, OutputFile& outp
   }
 }
 
-int report_no_memory() {
+ExitCode report_no_memory() {
   console::report(msg::no_memory, ENOMEM);
-  return 2;
+  return ExitCode::no_memory;
 }
 
 // Everything the output needs from memory is had before the system file is touched.
-int write_output(const MergeTable& table, std::string_view extension) {
+ExitCode write_output(const MergeTable& table, std::string_view extension) {
   OutputOrder order;
   OutputFile output;
   try {
@@ -55,40 +55,46 @@ int write_output(const MergeTable& table, std::string_view extension) {
 
   const std::string_view key = table.kind == MergeKind::average ? average_file_key : result_file_key;
   SystemFile system_file;
-  if (const int status = open_system_file(system_file, SystemFileCaller::averaging); status != 0) {
+  if (const ExitCode status = open_system_file(system_file, SystemFileCaller::averaging);
+      status != ExitCode::ok) {
     return status;
   }
   std::string tmp_filename;
-  if (next_file_name(system_file, key, extension, tmp_filename) != 0) return 3;
+  if (const ExitCode status = next_file_name(system_file, key, extension, tmp_filename);
+      status != ExitCode::ok) {
+    return status;
+  }
 
   if (const int error = open_output(tmp_filename, output); error != 0) {
     console::report(msg::open_failed, {tmp_filename, tmp_filename}, error);
-    return 3;
+    return ExitCode::output_failed;
   }
   write_records(table, order, output);
   if (const int error = close_output(output); error != 0) {
     console::report(msg::write_failed, error);
     console::put_line(msg::access_hint);
-    return 3;
+    return ExitCode::output_failed;
   }
-  if (const int status = update_system_file(system_file, key); status != 0) return status;
+  if (const ExitCode status = update_system_file(system_file, key); status != ExitCode::ok) return status;
   console::print(console::Stream::out, msg::result_written, {tmp_filename});
-  return 0;
+  return ExitCode::ok;
 }
 
 }  // namespace
 
-int create_result(std::span<const std::string> raw_files, int quantity, std::string_view extension) {
+ExitCode create_result(std::span<const std::string> raw_files, int quantity,
+                       std::string_view extension) {
   const bool average = extension == ".adat";
   FileChain chain;
-  if (const int status = open_files(raw_files, average ? ".tdat" : ".adat", quantity, chain); status != 0) {
+  if (const ExitCode status = open_files(raw_files, average ? ".tdat" : ".adat", quantity, chain);
+      status != ExitCode::ok) {
     return status;
   }
-  if (chain.empty()) return 0;
+  if (chain.empty()) return ExitCode::ok;
 
   MergeTable table;
-  int status = merge_files(chain, average ? MergeKind::average : MergeKind::table, table);
-  if (status == 0) status = write_output(table, extension);
+  ExitCode status = merge_files(chain, average ? MergeKind::average : MergeKind::table, table);
+  if (status == ExitCode::ok) status = write_output(table, extension);
   close_files(chain);
   return status;
 }

@@ -87,37 +87,50 @@ void grow_index(MergeTable& table) {
   table.index.swap(grown);
 }
 
-std::uint32_t add_record(MergeTable& table, std::string_view name, std::uint32_t hash) {
-  const auto record = static_cast<std::uint32_t>(table.records.size());
+// Adds the record of a new name; false when the system had no memory for its tile. The
+// containers' own growth throws.
+bool add_record(MergeTable& table, std::string_view name, std::uint32_t hash, std::uint32_t& record) {
+  record = static_cast<std::uint32_t>(table.records.size());
   const bool plain = name.find(',') == std::string_view::npos && (name.empty() || name.front() != '"');
   table.records.push_back({store_name(table, name), static_cast<std::uint32_t>(name.size()), hash, plain});
   if (table.kind == MergeKind::average) {
     table.averages.emplace_back();
   } else if (record % table.records_per_tile == 0) {
     void* tile = std::calloc(table.records_per_tile * table.files_count, sizeof(std::int32_t));
-    if (tile == nullptr) throw std::bad_alloc();
-    table.tiles.emplace_back(static_cast<std::int32_t*>(tile));
+    std::unique_ptr<std::int32_t[], FreeDeleter> owned(static_cast<std::int32_t*>(tile));
+    if (owned == nullptr) return false;
+    table.tiles.push_back(std::move(owned));
   }
-  return record;
+  return true;
 }
 
-// The record of `name`, made when the name is new.
-std::uint32_t find_record(MergeTable& table, std::string_view name) {
-  if ((table.records.size() + 1) * 2 > table.index.size()) grow_index(table);
-  const std::uint32_t hash = hash_name(name);
-  const std::size_t mask = table.index.size() - 1;
-  std::size_t place = hash & mask;
-  while (const std::uint32_t entry = table.index[place]) {
-    const rawdata& known = table.records[entry - 1];
-    if (known.hash == hash && known.name_length == name.size() &&
-        same_bytes(known.name, name.data(), name.size())) {
-      return entry - 1;
+// The record of `name`, made when the name is new; false when no memory was left to make it.
+bool find_record(MergeTable& table, std::string_view name, std::uint32_t& record) {
+  try {
+    if ((table.records.size() + 1) * 2 > table.index.size()) grow_index(table);
+    const std::uint32_t hash = hash_name(name);
+    const std::size_t mask = table.index.size() - 1;
+    std::size_t place = hash & mask;
+    while (const std::uint32_t entry = table.index[place]) {
+      const rawdata& known = table.records[entry - 1];
+      if (known.hash == hash && known.name_length == name.size() &&
+          same_bytes(known.name, name.data(), name.size())) {
+        record = entry - 1;
+        return true;
+      }
+      place = (place + 1) & mask;
     }
-    place = (place + 1) & mask;
+    if (!add_record(table, name, hash, record)) return false;
+    table.index[place] = record + 1;
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
   }
-  const std::uint32_t record = add_record(table, name, hash);
-  table.index[place] = record + 1;
-  return record;
+}
+
+ExitCode report_no_memory() {
+  console::report(msg::no_memory, ENOMEM);
+  return ExitCode::no_memory;
 }
 
 inline void file_value(MergeTable& table, std::uint32_t record, std::int32_t slot, std::int32_t value) {
@@ -182,9 +195,9 @@ bool begins_with_name_of(const rawdata& record, std::string_view line) {
          same_bytes(line.data(), record.name, record.name_length);
 }
 
-int merge_file(MergeTable& table, LineReader& reader, files& file, std::int32_t slot) {
-  if (const int status = reopen_file(file); status != 0) return status;
-  if (!start_line_reader(reader, file.temp_file)) throw std::bad_alloc();
+ExitCode merge_file(MergeTable& table, LineReader& reader, files& file, std::int32_t slot) {
+  if (const ExitCode status = reopen_file(file); status != ExitCode::ok) return status;
+  if (!start_line_reader(reader, file.temp_file)) return report_no_memory();
   std::uint32_t previous = ~std::uint32_t{0};  // the record of the line before
   Line line;
   for (;;) {
@@ -211,12 +224,12 @@ int merge_file(MergeTable& table, LineReader& reader, files& file, std::int32_t 
         break;
       case ReadResult::end:
         fs::close_file(file.temp_file);
-        return 0;
+        return ExitCode::ok;
       case ReadResult::error:
         console::report(msg::read_failed, {file.name}, reader.error);
-        return 1;
+        return ExitCode::bad_input;
       case ReadResult::no_memory:
-        throw std::bad_alloc();
+        return report_no_memory();
     }
     if (line.text.empty()) continue;  // a blank line is no record
     const std::uint32_t guess = previous + 1;
@@ -226,32 +239,29 @@ int merge_file(MergeTable& table, LineReader& reader, files& file, std::int32_t 
       continue;
     }
     const KeyedLine keyed = split_keyed_line(line.text);
-    previous = find_record(table, line.text.substr(keyed.name_start, keyed.name_length));
+    if (!find_record(table, line.text.substr(keyed.name_start, keyed.name_length), previous)) {
+      return report_no_memory();
+    }
     file_value(table, previous, slot, keyed.value);
   }
 }
 
 }  // namespace
 
-int merge_files(FileChain& chain, MergeKind kind, MergeTable& table) {
+ExitCode merge_files(FileChain& chain, MergeKind kind, MergeTable& table) {
   table.kind = kind;
   table.files_count = chain.size();
   table.records_per_tile =
       std::bit_floor(std::max<std::size_t>(1, tile_bytes / (sizeof(std::int32_t) * table.files_count)));
   table.tile_shift = std::countr_zero(table.records_per_tile);
-  try {
-    LineReader reader;  // one block serves every file
-    for (std::size_t slot = 0; slot < chain.size(); ++slot) {
-      if (const int status = merge_file(table, reader, chain[slot], static_cast<std::int32_t>(slot));
-          status != 0) {
-        return status;
-      }
+  LineReader reader;  // one block serves every file
+  for (std::size_t slot = 0; slot < chain.size(); ++slot) {
+    if (const ExitCode status = merge_file(table, reader, chain[slot], static_cast<std::int32_t>(slot));
+        status != ExitCode::ok) {
+      return status;
     }
-  } catch (const std::bad_alloc&) {
-    console::report(msg::no_memory, ENOMEM);
-    return 2;
   }
-  return 0;
+  return ExitCode::ok;
 }
 
 std::vector<std::uint32_t> records_in_name_order(const MergeTable& table) {

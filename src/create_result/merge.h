@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files_functions/files_functions.h"
+#include "main/exit_code.h"
 #include "platform/line_reader.h"
 
 namespace pricetrack {
@@ -68,11 +69,12 @@ struct MergeTable {
   int tile_shift = 0;                // its logarithm
 };
 
-// Reads every file of the chain and files its lines. 0; 1 when a file cannot be read (reported);
-// 2 when no memory is left (reported).
-int merge_files(FileChain& chain, MergeKind kind, MergeTable& table);
+// Reads every file of the chain and files its lines; bad_input when a file cannot be read,
+// no_memory when no memory is left (each reported).
+ExitCode merge_files(FileChain& chain, MergeKind kind, MergeTable& table);
 
-// The records in ascending unsigned byte order of their names.
+// The records in ascending unsigned byte order of their names; std::bad_alloc when no memory
+// is left for the order.
 std::vector<std::uint32_t> records_in_name_order(const MergeTable& table);
 
 // The mean of a name's non-zero values, truncated toward zero; 0 when there is none.

@@ -35,46 +35,48 @@ struct PriceRun {
   PriceTotals totals;
 };
 
-// Reads the next physical line. 0 with `more` false at the end of the price list; 1 or 2 when
-// reading failed (reported).
-int read_price_line(PriceRun& run, Line& line, bool& more) {
+// Reads the next physical line; `more` false at the end of the price list. bad_input or
+// no_memory when reading failed (reported).
+ExitCode read_price_line(PriceRun& run, Line& line, bool& more) {
   switch (read_line(run.reader, line)) {
     case ReadResult::line:
       more = true;
-      return 0;
+      return ExitCode::ok;
     case ReadResult::end:
       more = false;
-      return 0;
+      return ExitCode::ok;
     case ReadResult::no_memory:
       console::put_line(msg::no_memory_for_price);
-      return 2;
+      return ExitCode::no_memory;
     case ReadResult::error:
       break;
   }
   console::report(msg::read_failed, {run.price_filename}, run.reader.error);
-  return 1;
+  return ExitCode::bad_input;
 }
 
 // Passes columns 2 to 5 of an item line and gives where column 6 begins, or npos when the
 // record ends before it. A quoted field still open at a line end goes on in the next physical
 // line, which then becomes `line`.
-int find_quantity_field(PriceRun& run, Line& line, FieldScanner& scanner, std::size_t before_separator,
-                        std::size_t& quantity_start) {
+ExitCode find_quantity_field(PriceRun& run, Line& line, FieldScanner& scanner,
+                             std::size_t before_separator, std::size_t& quantity_start) {
   quantity_start = std::string_view::npos;
   for (int column = 0; column < columns_before_quantity; ++column) {
     std::size_t position = before_separator + 1;
     if (position >= line.text.size() || line.text[position] != '"') {
       before_separator = next_byte(scanner, position, ScanFor::separator);
-      if (before_separator == line.text.size()) return 0;
+      if (before_separator == line.text.size()) return ExitCode::ok;
       continue;
     }
     int quote_count = 0;
     for (;;) {
       position = next_byte(scanner, position, ScanFor::separator_or_quote);
       if (position == line.text.size()) {
-        if (quote_count % 2 == 0) return 0;
+        if (quote_count % 2 == 0) return ExitCode::ok;
         bool more = false;
-        if (const int status = read_price_line(run, line, more); status != 0 || !more) return status;
+        if (const ExitCode status = read_price_line(run, line, more); status != ExitCode::ok || !more) {
+          return status;
+        }
         start_scanner(scanner, line.text, run.separator);
         position = 0;
         continue;
@@ -87,7 +89,7 @@ int find_quantity_field(PriceRun& run, Line& line, FieldScanner& scanner, std::s
     before_separator = position;
   }
   quantity_start = before_separator + 1;
-  return 0;
+  return ExitCode::ok;
 }
 
 // The quantity field's text: up to its closing quote when it is quoted, else up to the next
@@ -112,7 +114,7 @@ void add_quantity(PriceRun& run, std::int32_t value) {
 }
 
 // Classifies one physical line and does its work; an item line may read continuation lines.
-int process_line(PriceRun& run, Line& line) {
+ExitCode process_line(PriceRun& run, Line& line) {
   const std::string_view text = line.text;
   const std::size_t offset = !text.empty() && text.front() == '"' ? 1 : 0;
   PriceTotals& totals = run.totals;
@@ -127,12 +129,12 @@ int process_line(PriceRun& run, Line& line) {
       return next_element(run.lists.catPtr, field_text(text, 0, run.separator));
     case LineKind::subcategory:
       totals.sub_count = 0;
-      if (const int status = next_element(run.lists.subPtr, field_text(text, 0, run.separator));
-          status != 0) {
+      if (const ExitCode status = next_element(run.lists.subPtr, field_text(text, 0, run.separator));
+          status != ExitCode::ok) {
         return status;
       }
       run.lists.last_subPtr = run.lists.subPtr.size() - 1;
-      return 0;
+      return ExitCode::ok;
     case LineKind::other:
       break;
   }
@@ -140,85 +142,93 @@ int process_line(PriceRun& run, Line& line) {
   FieldScanner scanner;
   start_scanner(scanner, text, run.separator);
   const std::size_t first_separator = next_byte(scanner, offset, ScanFor::separator);
-  if (!is_unit_code(text.substr(offset, first_separator - offset))) return 0;
-  if (first_separator == text.size()) return 0;
+  if (!is_unit_code(text.substr(offset, first_separator - offset))) return ExitCode::ok;
+  if (first_separator == text.size()) return ExitCode::ok;
 
   std::size_t quantity_start = 0;
-  if (const int status = find_quantity_field(run, line, scanner, first_separator, quantity_start);
-      status != 0) {
+  if (const ExitCode status = find_quantity_field(run, line, scanner, first_separator, quantity_start);
+      status != ExitCode::ok) {
     return status;
   }
-  if (quantity_start == std::string_view::npos) return 0;
+  if (quantity_start == std::string_view::npos) return ExitCode::ok;
   add_quantity(run, quantity_of(quantity_text(scanner, quantity_start)));
-  return 0;
+  return ExitCode::ok;
 }
 
-int run_line_loop(PriceRun& run) {
+ExitCode run_line_loop(PriceRun& run) {
   for (;;) {
     Line line;
     bool more = false;
-    if (const int status = read_price_line(run, line, more); status != 0 || !more) return status;
-    if (const int status = process_line(run, line); status != 0) return status;
+    if (const ExitCode status = read_price_line(run, line, more); status != ExitCode::ok || !more) {
+      return status;
+    }
+    if (const ExitCode status = process_line(run, line); status != ExitCode::ok) return status;
   }
 }
 
-// Finds the separator line; the lines before it are skipped. 0 with the separator in the run
-// (0 when none was found), or the failure status of a read.
-int find_separator_line(PriceRun& run) {
+// Finds the separator line; the lines before it are skipped. The separator is left in the run
+// (0 when none was found); a failed read gives its status.
+ExitCode find_separator_line(PriceRun& run) {
   for (;;) {
     Line line;
     bool more = false;
-    if (const int status = read_price_line(run, line, more); status != 0 || !more) return status;
+    if (const ExitCode status = read_price_line(run, line, more); status != ExitCode::ok || !more) {
+      return status;
+    }
     run.separator = find_separator(line.text);
-    if (run.separator != 0) return 0;
+    if (run.separator != 0) return ExitCode::ok;
   }
 }
 
-// Asks before an existing count file is overwritten: 0 to go on, or the run's end code with
+// Asks before an existing count file is overwritten: ok to go on, or the run's end code with
 // `stop` set.
-int confirm_overwrite(bool& stop) {
+ExitCode confirm_overwrite(bool& stop) {
   console::print(Stream::out, msg::overwrite_prompt);
   std::string answer;
   if (!console::read_reply(answer, reply_limit)) {
     // No reply can be read: nothing is overwritten without one.
     console::print(Stream::out, "\n");
     stop = true;
-    return 1;
+    return ExitCode::bad_input;
   }
   stop = reply_declines(answer);
-  return 0;
+  return ExitCode::ok;
 }
 
 // Ends a run that stopped in the line loop: the count file keeps what was written to it.
-int stop_run(PriceRun& run, int status) {
+ExitCode stop_run(PriceRun& run, ExitCode status) {
   close_output(run.count_file);
   return status;
 }
 
 }  // namespace
 
-int create_temp_file(const std::string& price_filename) {
+ExitCode create_temp_file(const std::string& price_filename) {
   console::print(Stream::out, msg::processing_file, {price_filename});
 
   fs::File price_file;
   if (const int error = fs::open_for_reading(price_filename, price_file); error != 0) {
     console::report(msg::open_failed, {price_filename, price_filename}, error);
     console::put_line(msg::next_file);
-    return 1;
+    return ExitCode::bad_input;
   }
 
   SystemFile system_file;
-  if (const int status = open_system_file(system_file, SystemFileCaller::price_list_run); status != 0) {
+  if (const ExitCode status = open_system_file(system_file, SystemFileCaller::price_list_run);
+      status != ExitCode::ok) {
     return status;
   }
   std::string tmp_filename;
-  if (next_file_name(system_file, temp_file_key, ".tdat", tmp_filename) != 0) return 3;
+  if (const ExitCode status = next_file_name(system_file, temp_file_key, ".tdat", tmp_filename);
+      status != ExitCode::ok) {
+    return status;
+  }
 
   {
     fs::File existing;
     if (fs::open_for_reading(tmp_filename, existing) == 0) {
       bool stop = false;
-      const int status = confirm_overwrite(stop);
+      const ExitCode status = confirm_overwrite(stop);
       if (stop) return status;
     }
   }
@@ -226,28 +236,28 @@ int create_temp_file(const std::string& price_filename) {
   PriceRun run{price_filename, {}, 0, {}, {}, {}};
   if (!reserve_output_buffer(run.count_file)) {
     console::put_line(msg::no_memory_for_price);
-    return 2;
+    return ExitCode::no_memory;
   }
   if (const int error = open_output(tmp_filename, run.count_file); error != 0) {
     console::report(msg::open_count_file_failed, {tmp_filename, tmp_filename}, error);
     console::put_line(msg::access_hint);
-    return 3;
+    return ExitCode::output_failed;
   }
   if (!start_line_reader(run.reader, price_file)) {
     console::put_line(msg::no_memory_for_price);
-    return stop_run(run, 2);
+    return stop_run(run, ExitCode::no_memory);
   }
 
-  if (const int status = find_separator_line(run); status != 0) return stop_run(run, status);
+  if (const ExitCode status = find_separator_line(run); status != ExitCode::ok) return stop_run(run, status);
   if (run.separator == 0) {
     console::put_line(msg::no_separator);
     console::put_line(msg::supported_separators);
     close_output(run.count_file);
     fs::remove_file(tmp_filename);
-    return 1;
+    return ExitCode::bad_input;
   }
 
-  if (const int status = run_line_loop(run); status != 0) return stop_run(run, status);
+  if (const ExitCode status = run_line_loop(run); status != ExitCode::ok) return stop_run(run, status);
 
   if (run.totals.sub_count > 0) {
     console::print(Stream::out, msg::price_summary, {price_filename, run.totals.unit_count});
@@ -258,7 +268,7 @@ int create_temp_file(const std::string& price_filename) {
   if (const int error = close_output(run.count_file); error != 0) {
     console::report(msg::write_failed, error);
     console::put_line(msg::access_hint);
-    return 3;
+    return ExitCode::output_failed;
   }
   return update_system_file(system_file, temp_file_key);
 }

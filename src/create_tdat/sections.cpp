@@ -10,9 +10,9 @@
 namespace pricetrack {
 namespace {
 
-int report_no_memory() {
+ExitCode report_no_memory() {
   console::report(msg::no_memory, ENOMEM);
-  return 2;
+  return ExitCode::no_memory;
 }
 
 void write_subcategories(SectionLists& lists, OutputFile& count_file) {
@@ -25,22 +25,22 @@ void write_subcategories(SectionLists& lists, OutputFile& count_file) {
 
 }  // namespace
 
-int next_element(std::vector<sections>& list, std::string_view sec_name) {
+ExitCode next_element(std::vector<sections>& list, std::string_view sec_name) {
   try {
     list.push_back({std::string(sec_name), 0});
   } catch (const std::bad_alloc&) {
     return report_no_memory();
   }
-  return 0;
+  return ExitCode::ok;
 }
 
-int next_element(std::optional<sections>& category, std::string_view sec_name) {
+ExitCode next_element(std::optional<sections>& category, std::string_view sec_name) {
   try {
     category = sections{std::string(sec_name), 0};
   } catch (const std::bad_alloc&) {
     return report_no_memory();
   }
-  return 0;
+  return ExitCode::ok;
 }
 
 void close_category(SectionLists& lists, OutputFile& count_file) {

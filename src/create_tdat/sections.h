@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "main/exit_code.h"
 #include "platform/output_file.h"
 
 namespace pricetrack {
@@ -24,9 +25,9 @@ struct SectionLists {
   std::optional<std::size_t> last_subPtr;  // the subcategory that receives item quantities
 };
 
-// Appends a section named `sec_name`: 0, or 2 (reported) when no memory is left.
-int next_element(std::vector<sections>& list, std::string_view sec_name);
-int next_element(std::optional<sections>& category, std::string_view sec_name);
+// Appends a section named `sec_name`; no_memory (reported) when no memory is left.
+ExitCode next_element(std::vector<sections>& list, std::string_view sec_name);
+ExitCode next_element(std::optional<sections>& category, std::string_view sec_name);
 
 // Writes the current category and its subcategories to the count file and empties the lists.
 // Without a current category nothing changes: subcategories that came before the first

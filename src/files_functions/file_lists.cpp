@@ -23,9 +23,11 @@ struct ListOpening {
   std::size_t held_open = 0;
 };
 
-int open_name(ListOpening& opening, const std::string& name) {
+ExitCode open_name(ListOpening& opening, const std::string& name) {
   files file;
-  if (open_file(file, name, opening.extension) != 0) return 1;
+  if (const ExitCode status = open_file(file, name, opening.extension); status != ExitCode::ok) {
+    return status;
+  }
   if (opening.held_open < opening.open_allowance) {
     ++opening.held_open;
   } else {
@@ -34,7 +36,7 @@ int open_name(ListOpening& opening, const std::string& name) {
   return next_file(opening.chain, std::move(file));
 }
 
-int open_word(ListOpening& opening, const std::string& word) {
+ExitCode open_word(ListOpening& opening, const std::string& word) {
   if (word.find_first_of(piece_separators) == std::string::npos) return open_name(opening, word);
 
   std::size_t start = 0;
@@ -42,8 +44,8 @@ int open_word(ListOpening& opening, const std::string& word) {
     const std::size_t end = std::min(word.find_first_of(piece_separators, start), word.size());
     const std::string piece = word.substr(start, end - start);
     if (end == word.size() || word[end] != '-') {
-      if (const int status = open_name(opening, piece); status != 0) return status;
-      if (end == word.size()) return 0;
+      if (const ExitCode status = open_name(opening, piece); status != ExitCode::ok) return status;
+      if (end == word.size()) return ExitCode::ok;
       start = end + 1;
       continue;
     }
@@ -53,7 +55,7 @@ int open_word(ListOpening& opening, const std::string& word) {
         std::min(word.find_first_of(piece_separators, second_start), word.size());
     if (second_end < word.size() && word[second_end] == '-') {
       console::print(console::Stream::out, msg::bad_range, {word});
-      return 1;
+      return ExitCode::bad_input;
     }
     const std::string second = word.substr(second_start, second_end - second_start);
     const std::int64_t first_number = leading_number(piece);
@@ -62,32 +64,34 @@ int open_word(ListOpening& opening, const std::string& word) {
       for (std::int64_t number = std::min(first_number, second_number),
                         last = std::max(first_number, second_number);
            number <= last; ++number) {
-        if (const int status = open_name(opening, std::to_string(number)); status != 0) return status;
+        if (const ExitCode status = open_name(opening, std::to_string(number)); status != ExitCode::ok) {
+          return status;
+        }
       }
     } else {
-      if (const int status = open_name(opening, piece); status != 0) return status;
-      if (const int status = open_name(opening, second); status != 0) return status;
+      if (const ExitCode status = open_name(opening, piece); status != ExitCode::ok) return status;
+      if (const ExitCode status = open_name(opening, second); status != ExitCode::ok) return status;
     }
-    if (second_end == word.size()) return 0;
+    if (second_end == word.size()) return ExitCode::ok;
     start = second_end + 1;
   }
 }
 
 }  // namespace
 
-int open_files(std::span<const std::string> raw_files, std::string_view extension, int quantity,
-               FileChain& chain) {
+ExitCode open_files(std::span<const std::string> raw_files, std::string_view extension, int quantity,
+                    FileChain& chain) {
   ListOpening opening{chain, extension, fs::open_file_allowance()};
-  int status = 0;
+  ExitCode status = ExitCode::ok;
   try {
-    for (int i = 0; i < quantity && status == 0; ++i) {
+    for (int i = 0; i < quantity && status == ExitCode::ok; ++i) {
       status = open_word(opening, raw_files[static_cast<std::size_t>(i) + 2]);
     }
   } catch (const std::bad_alloc&) {
     console::report(msg::no_memory, ENOMEM);
-    status = 2;
+    status = ExitCode::no_memory;
   }
-  if (status != 0) close_files(chain);
+  if (status != ExitCode::ok) close_files(chain);
   return status;
 }
 

@@ -8,7 +8,7 @@
 
 namespace pricetrack {
 
-int open_file(files& file, const std::string& filename, std::string_view extension) {
+ExitCode open_file(files& file, const std::string& filename, std::string_view extension) {
   file.name = filename;
   file.path = filename;
   int error = fs::open_for_reading(file.path, file.temp_file);
@@ -18,33 +18,33 @@ int open_file(files& file, const std::string& filename, std::string_view extensi
   }
   if (error != 0) {
     console::report(msg::open_failed, {filename, filename}, error);
-    return 1;
+    return ExitCode::bad_input;
   }
-  return 0;
+  return ExitCode::ok;
 }
 
-int next_file(FileChain& chain, files&& file) {
+ExitCode next_file(FileChain& chain, files&& file) {
   try {
     chain.push_back(std::move(file));
   } catch (const std::bad_alloc&) {
     console::report(msg::no_memory, ENOMEM);
-    return 2;
+    return ExitCode::no_memory;
   }
-  return 0;
+  return ExitCode::ok;
 }
 
 void close_files(FileChain& chain) {
   for (files& file : chain) fs::close_file(file.temp_file);
 }
 
-int reopen_file(files& file) {
-  if (file.temp_file.is_open()) return 0;
+ExitCode reopen_file(files& file) {
+  if (file.temp_file.is_open()) return ExitCode::ok;
   const int error = fs::open_for_reading(file.path, file.temp_file);
   if (error != 0) {
     console::report(msg::open_failed, {file.name, file.name}, error);
-    return 1;
+    return ExitCode::bad_input;
   }
-  return 0;
+  return ExitCode::ok;
 }
 
 }  // namespace pricetrack

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "main/exit_code.h"
 #include "platform/file_system.h"
 
 namespace pricetrack {
@@ -22,21 +23,23 @@ struct files {
 using FileChain = std::vector<files>;
 
 // Opens `filename` for reading, or else `filename` followed by `extension` (when it is not
-// empty). When neither opens, reports it and returns 1; 0 when `file` is open.
-int open_file(files& file, const std::string& filename, std::string_view extension);
+// empty). When neither opens, reports it and returns bad_input.
+ExitCode open_file(files& file, const std::string& filename, std::string_view extension);
 
-// Appends an open input to the chain: 0, or 2 (reported) when no memory is left.
-int next_file(FileChain& chain, files&& file);
+// Appends an open input to the chain; no_memory (reported) when no memory is left.
+ExitCode next_file(FileChain& chain, files&& file);
 
 void close_files(FileChain& chain);
 
-// Opens `file` again when it was closed to spare the open-file limit: 0, or 1 (reported).
-int reopen_file(files& file);
+// Opens `file` again when it was closed to spare the open-file limit; bad_input (reported)
+// when it no longer opens.
+ExitCode reopen_file(files& file);
 
 // Opens every file that the file-list arguments 2 to `quantity` + 1 of `raw_files` name, each
-// with the default `extension` as fallback, into `chain`: 0; 1 when a name does not open or a
-// range is malformed; 2 when no memory is left. On failure the chain is closed.
-int open_files(std::span<const std::string> raw_files, std::string_view extension, int quantity,
-               FileChain& chain);
+// with the default `extension` as fallback, into `chain`: bad_input when a name does not open
+// or a range is malformed, no_memory when no memory is left (each reported). On failure the
+// chain is closed.
+ExitCode open_files(std::span<const std::string> raw_files, std::string_view extension, int quantity,
+                    FileChain& chain);
 
 }  // namespace pricetrack

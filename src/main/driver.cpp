@@ -36,11 +36,11 @@ int count_file_list(std::span<const std::string> argv) {
   return static_cast<int>(argv.size() - 2);
 }
 
-int run_file_list_command(std::span<const std::string> argv, const CommandEntryPoints& commands,
-                          std::string_view extension) {
+ExitCode run_file_list_command(std::span<const std::string> argv, const CommandEntryPoints& commands,
+                               std::string_view extension) {
   if (argv.size() == 2) {
     console::put_line(msg::no_list_files);
-    return 1;
+    return ExitCode::bad_input;
   }
   const int quantity = count_file_list(argv);
   return commands.create_result(argv, quantity, extension);
@@ -48,22 +48,22 @@ int run_file_list_command(std::span<const std::string> argv, const CommandEntryP
 
 }  // namespace
 
-int run_command_line(std::span<const std::string> argv, const CommandEntryPoints& commands) {
-  if (argv.empty()) return 0;
+ExitCode run_command_line(std::span<const std::string> argv, const CommandEntryPoints& commands) {
+  if (argv.empty()) return ExitCode::ok;
   const std::string_view program_title = argv[0];
   if (argv.size() == 1) {
     print_help(program_title, 0);
-    return 1;
+    return ExitCode::bad_input;
   }
 
   for (std::size_t i = 1; i < argv.size(); ++i) {
     if (begins_with(argv[i], "-h")) {
       print_help(program_title, 0);
-      return 0;
+      return ExitCode::ok;
     }
     if (begins_with(argv[i], "--help")) {
       print_help(program_title, 1);
-      return 0;
+      return ExitCode::ok;
     }
   }
 
@@ -71,7 +71,7 @@ int run_command_line(std::span<const std::string> argv, const CommandEntryPoints
   if (begins_with(command, "-o") || begins_with(command, "--open")) {
     if (argv.size() == 2) {
       console::put_line(msg::no_price_file);
-      return 1;
+      return ExitCode::bad_input;
     }
     return commands.create_temp_file(argv[2]);
   }
@@ -84,7 +84,7 @@ int run_command_line(std::span<const std::string> argv, const CommandEntryPoints
 
   console::print(console::Stream::out, msg::unknown_parameter, {command});
   print_help(program_title, 0);
-  return 0;
+  return ExitCode::ok;
 }
 
 }  // namespace pricetrack

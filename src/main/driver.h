@@ -6,15 +6,17 @@
 #include <string>
 #include <string_view>
 
+#include "main/exit_code.h"
+
 namespace pricetrack {
 
 struct CommandEntryPoints {
-  int (*create_temp_file)(const std::string& price_filename);
-  int (*create_result)(std::span<const std::string> raw_files, int quantity,
-                       std::string_view extension);
+  ExitCode (*create_temp_file)(const std::string& price_filename);
+  ExitCode (*create_result)(std::span<const std::string> raw_files, int quantity,
+                            std::string_view extension);
 };
 
 // Runs the command line `argv` (element 0 the program's name) and returns the exit code.
-int run_command_line(std::span<const std::string> argv, const CommandEntryPoints& commands);
+ExitCode run_command_line(std::span<const std::string> argv, const CommandEntryPoints& commands);
 
 }  // namespace pricetrack

@@ -7,17 +7,21 @@
 
 #include "main/commands.h"
 #include "main/driver.h"
+#include "main/exit_code.h"
 #include "messages/messages.h"
 #include "platform/console.h"
 #include "platform/startup.h"
 
 int main(int argc, char** argv) {
+  using pricetrack::ExitCode;
+  std::vector<std::string> words;
   try {
-    const std::vector<std::string> words = pricetrack::startup::start_process(argc, argv);
-    return pricetrack::run_command_line(words, {pricetrack::create_temp_file, pricetrack::create_result});
+    words = pricetrack::startup::start_process(argc, argv);
   } catch (const std::bad_alloc&) {
-    // The commands report the allocations they expect to fail; this takes any other.
+    // The argument vector is the one thing made before a command can report its own failure.
     pricetrack::console::report(pricetrack::msg::no_memory, ENOMEM);
-    return 2;
+    return pricetrack::exit_value(ExitCode::no_memory);
   }
+  return pricetrack::exit_value(
+      pricetrack::run_command_line(words, {pricetrack::create_temp_file, pricetrack::create_result}));
 }

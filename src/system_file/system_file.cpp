@@ -17,9 +17,10 @@ const std::string system_file_name = "files.dat";
 const std::string backup_name = system_file_name + ".bak";
 const std::string lock_name = system_file_name + ".lock";
 
-constexpr int failure = 3;
+constexpr ExitCode failure = ExitCode::output_failed;
 
-// Reads the rest of an open file into `content`: 0 or the error number.
+// Reads the rest of an open file into `content`: 0 or the error number (ENOMEM when the
+// content does not fit in memory).
 int read_whole(fs::File& file, std::string& content) {
   content.clear();
   char block[4096];
@@ -27,7 +28,11 @@ int read_whole(fs::File& file, std::string& content) {
     const long long count = fs::read_block(file, block, sizeof block);
     if (count < 0) return errno;
     if (count == 0) return 0;
-    content.append(block, static_cast<std::size_t>(count));
+    try {
+      content.append(block, static_cast<std::size_t>(count));
+    } catch (const std::bad_alloc&) {
+      return ENOMEM;
+    }
   }
 }
 
@@ -65,12 +70,12 @@ int create_system_file(OutputFile& output) {
   return 0;
 }
 
-int report_no_memory() {
+ExitCode report_no_memory() {
   console::report(msg::no_memory, ENOMEM);
-  return 2;
+  return ExitCode::no_memory;
 }
 
-int report_with_hint(std::string_view message, int error) {
+ExitCode report_with_hint(std::string_view message, int error) {
   console::report(message, error);
   console::put_line(msg::access_hint);
   return failure;
@@ -78,7 +83,7 @@ int report_with_hint(std::string_view message, int error) {
 
 }  // namespace
 
-int open_system_file(SystemFile& system_file, SystemFileCaller caller) {
+ExitCode open_system_file(SystemFile& system_file, SystemFileCaller caller) {
   system_file.caller = caller;
   // Without a lock file (a folder that cannot be written) the run goes on alone; its update
   // fails there anyway, with its own report.
@@ -92,13 +97,13 @@ int open_system_file(SystemFile& system_file, SystemFileCaller caller) {
   int error = 0;
   if (caller == SystemFileCaller::averaging) {
     files opened;
-    if (open_file(opened, system_file_name, {}) == 0) {
+    if (open_file(opened, system_file_name, {}) == ExitCode::ok) {
       system_file.reading = std::move(opened.temp_file);
-      return 0;
+      return ExitCode::ok;
     }
   } else {
     error = fs::open_for_reading(system_file_name, system_file.reading);
-    if (error == 0) return 0;
+    if (error == 0) return ExitCode::ok;
   }
 
   OutputFile created;
@@ -109,13 +114,14 @@ int open_system_file(SystemFile& system_file, SystemFileCaller caller) {
     console::report(msg::open_failed, {system_file_name, system_file_name}, error);
     return failure;
   }
-  return 0;
+  return ExitCode::ok;
 }
 
-int next_file_name(SystemFile& system_file, std::string_view key, std::string_view extension,
-                   std::string& file_name) {
+ExitCode next_file_name(SystemFile& system_file, std::string_view key, std::string_view extension,
+                        std::string& file_name) {
   std::string content;
   if (const int error = read_whole(system_file.reading, content); error != 0) {
+    if (error == ENOMEM) return report_no_memory();
     console::report(msg::system_file_failed, error);
     return failure;
   }
@@ -142,10 +148,10 @@ int next_file_name(SystemFile& system_file, std::string_view key, std::string_vi
       return failure;
     }
   }
-  return 0;
+  return ExitCode::ok;
 }
 
-int update_system_file(SystemFile& system_file, std::string_view key) {
+ExitCode update_system_file(SystemFile& system_file, std::string_view key) {
   const bool price_list_run = system_file.caller == SystemFileCaller::price_list_run;
   if (price_list_run) {
     if (const int error = fs::close_file(system_file.reading); error != 0) {
@@ -212,7 +218,7 @@ int update_system_file(SystemFile& system_file, std::string_view key) {
     console::report(msg::backup_remove_failed, error);
   }
   fs::close_file(system_file.lock);
-  return 0;
+  return ExitCode::ok;
 }
 
 }  // namespace pricetrack

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "main/exit_code.h"
 #include "platform/file_system.h"
 
 namespace pricetrack {
@@ -26,17 +27,17 @@ struct SystemFile {
   std::int32_t run_number = 0;
 };
 
-// Opens "files.dat", creating it with three zero counters when it is missing: 0, 2 when no
-// memory is left, or 3 (each reported).
-int open_system_file(SystemFile& system_file, SystemFileCaller caller);
+// Opens "files.dat", creating it with three zero counters when it is missing; no_memory or
+// output_failed (each reported).
+ExitCode open_system_file(SystemFile& system_file, SystemFileCaller caller);
 
 // Reads the counter of `key` and gives the output file name: the run number followed by
-// `extension` (such as ".tdat"): 0 or 3.
-int next_file_name(SystemFile& system_file, std::string_view key, std::string_view extension,
-                   std::string& file_name);
+// `extension` (such as ".tdat"); no_memory or output_failed (each reported).
+ExitCode next_file_name(SystemFile& system_file, std::string_view key, std::string_view extension,
+                        std::string& file_name);
 
 // Records the run number as the counter of `key`; called once the output file is complete:
-// 0, 2 when no memory is left (files.dat untouched), or 3 (each reported).
-int update_system_file(SystemFile& system_file, std::string_view key);
+// no_memory (files.dat untouched) or output_failed (each reported).
+ExitCode update_system_file(SystemFile& system_file, std::string_view key);
 
 }  // namespace pricetrack

@@ -35,7 +35,7 @@ MergeOutcome run_merge(const std::vector<std::string>& inputs, std::string_view 
                                          "1-" + std::to_string(inputs.size())};
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  const int status = create_result(argv, 1, extension);
+  const int status = exit_value(create_result(argv, 1, extension));
   MergeOutcome outcome{status, testing::internal::GetCapturedStdout(),
                        testing::internal::GetCapturedStderr(), ""};
   std::string output_name = "1";
@@ -139,7 +139,7 @@ TEST(Merge, PrintsTheResultAndAdvancesItsOwnCounter) {
   write_file("1.tdat", "A,1\n");
   const std::vector<std::string> argv = {"pricetrack", "-a", "1"};
   testing::internal::CaptureStdout();
-  EXPECT_EQ(create_result(argv, 1, ".adat"), 0);
+  EXPECT_EQ(create_result(argv, 1, ".adat"), ExitCode::ok);
   const std::string_view format = msg::result_written;
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             std::string(format.substr(0, format.find("%s"))) + "5.adat\n");

@@ -35,12 +35,12 @@ ListOutcome expand(const std::vector<std::string>& words, std::string_view exten
   FileChain chain;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  const int status = open_files(argv, extension, static_cast<int>(words.size()), chain);
+  const int status = exit_value(open_files(argv, extension, static_cast<int>(words.size()), chain));
   ListOutcome outcome{status, {}, testing::internal::GetCapturedStdout(),
                       testing::internal::GetCapturedStderr(), true};
   for (files& file : chain) {
     if (file.temp_file.is_open()) outcome.chain_closed = false;
-    EXPECT_EQ(reopen_file(file), 0);
+    EXPECT_EQ(reopen_file(file), ExitCode::ok);
     outcome.opened.push_back(content_of(file));
   }
   return outcome;
@@ -114,7 +114,7 @@ TEST_F(FileLists, FailureInALaterWordClosesEveryEarlierFile) {
   FileChain chain;
   const std::vector<std::string> argv = {"pricetrack", "-a", "1-2", "5", "1,,2"};
   testing::internal::CaptureStderr();
-  EXPECT_EQ(open_files(argv, ".tdat", 3, chain), 1);
+  EXPECT_EQ(open_files(argv, ".tdat", 3, chain), ExitCode::bad_input);
   const std::string err = testing::internal::GetCapturedStderr();
   // The empty piece is named in the report, not the extension that was tried after it.
   const std::string_view format = msg::open_failed;
@@ -149,7 +149,7 @@ TEST(OpenFile, ReportsTheNameAsGivenWithTheLastSystemError) {
   ScratchDir scratch;
   files file;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(open_file(file, "3.tdat", ".tdat"), 1);
+  EXPECT_EQ(open_file(file, "3.tdat", ".tdat"), ExitCode::bad_input);
   const std::string err = testing::internal::GetCapturedStderr();
   const std::string expected_start =
       std::string(msg::open_failed.view().substr(0, msg::open_failed.view().find("%s"))) +
@@ -160,7 +160,7 @@ TEST(OpenFile, ReportsTheNameAsGivenWithTheLastSystemError) {
 
   write_file("3.tdat.tdat", "x");
   testing::internal::CaptureStderr();
-  EXPECT_EQ(open_file(file, "3.tdat", ".tdat"), 0);
+  EXPECT_EQ(open_file(file, "3.tdat", ".tdat"), ExitCode::ok);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(file.path, "3.tdat.tdat");
 }

@@ -121,7 +121,7 @@ std::string run_command(const std::vector<std::string>& files, std::string_view 
   fuzz::remove(output);
   const std::vector<std::string> words = {"pricetrack", output_extension == ".adat" ? "-a" : "-c",
                                           "1-" + std::to_string(files.size())};
-  const int status = pricetrack::create_result(words, 1, output_extension);
+  const int status = pricetrack::exit_value(pricetrack::create_result(words, 1, output_extension));
   fuzz::take_output();
   if (status != 0) fuzz::fail("the merge ended with " + std::to_string(status));
   return fuzz::read_file(output);

@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform.allowance = 1 + size % 4;
   {
     pricetrack::FileChain chain;
-    const int status = pricetrack::open_files(argv, extension, quantity, chain);
+    const int status = pricetrack::exit_value(pricetrack::open_files(argv, extension, quantity, chain));
     if (status != expected.status) fuzz::fail("open_files gave " + std::to_string(status));
     if (platform.console != expected.console) fuzz::fail("other messages:\n" + platform.console);
     if (status == 0) {

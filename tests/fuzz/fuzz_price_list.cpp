@@ -23,7 +23,7 @@ Outcome run_price_list(const std::string& price_list, std::size_t block_size) {
   fuzz::write_file("p.csv", price_list);
   fuzz::set_block_size(block_size);
   Outcome outcome;
-  outcome.status = pricetrack::create_temp_file("p.csv");
+  outcome.status = pricetrack::exit_value(pricetrack::create_temp_file("p.csv"));
   outcome.out = fuzz::take_output();
   outcome.count_file = fuzz::read_file("1.tdat");
   outcome.system_file = fuzz::read_file("files.dat");

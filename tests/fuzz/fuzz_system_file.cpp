@@ -73,16 +73,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   pricetrack::SystemFile system_file;
-  if (pricetrack::open_system_file(system_file, command.caller) != 0) fuzz::fail("files.dat did not open");
+  if (pricetrack::open_system_file(system_file, command.caller) != pricetrack::ExitCode::ok) fuzz::fail("files.dat did not open");
   std::string name;
-  const int status = pricetrack::next_file_name(system_file, command.key, command.extension, name);
+  const int status =
+      pricetrack::exit_value(pricetrack::next_file_name(system_file, command.key, command.extension, name));
   if (counter == std::numeric_limits<std::int32_t>::max()) {
     if (status != 3) fuzz::fail("a counter at the largest value gave a run number");
     return 0;
   }
   if (status != 0) fuzz::fail("the lookup failed");
   if (name != std::to_string(counter + 1) + std::string(command.extension)) fuzz::fail("wrong run number: " + name);
-  if (pricetrack::update_system_file(system_file, command.key) != 0) fuzz::fail("the update failed");
+  if (pricetrack::update_system_file(system_file, command.key) != pricetrack::ExitCode::ok) fuzz::fail("the update failed");
   fuzz::take_output();
   if (fuzz::exists("files.dat.bak")) fuzz::fail("the backup was left");
   if (fuzz::read_file("files.dat") != updated(old_file, command.key, counter + 1)) {

@@ -15,17 +15,17 @@ namespace {
 // What the fake commands saw.
 struct Calls {
   std::string log;
-  int result = 0;
+  ExitCode result = ExitCode::ok;
 };
 Calls calls;
 
-int fake_create_temp_file(const std::string& price_filename) {
+ExitCode fake_create_temp_file(const std::string& price_filename) {
   calls.log += "o(" + price_filename + ")";
   return calls.result;
 }
 
-int fake_create_result(std::span<const std::string> raw_files, int quantity,
-                       std::string_view extension) {
+ExitCode fake_create_result(std::span<const std::string> raw_files, int quantity,
+                            std::string_view extension) {
   calls.log += "r(" + std::to_string(quantity) + "," + std::string(extension);
   for (int i = 0; i < quantity; ++i) calls.log += "," + raw_files[static_cast<std::size_t>(i) + 2];
   calls.log += ")";
@@ -38,11 +38,11 @@ struct Outcome {
   int exit_code;
 };
 
-Outcome run(std::vector<std::string> words, int command_result = 0) {
+Outcome run(std::vector<std::string> words, ExitCode command_result = ExitCode::ok) {
   words.insert(words.begin(), "pt");
   calls = {"", command_result};
   testing::internal::CaptureStdout();
-  const int exit_code = run_command_line(words, {fake_create_temp_file, fake_create_result});
+  const int exit_code = exit_value(run_command_line(words, {fake_create_temp_file, fake_create_result}));
   return {testing::internal::GetCapturedStdout(), calls.log, exit_code};
 }
 
@@ -114,17 +114,18 @@ TEST(CommandLine, ChoosesTheCommandByItsMatchingRules) {
 }
 
 TEST(CommandLine, ReturnsTheCommandResultUnchanged) {
-  for (const int result : {0, 1, 2, 3, 7}) {
-    EXPECT_EQ(run({"-o", "p"}, result).exit_code, result);
-    EXPECT_EQ(run({"-a", "1"}, result).exit_code, result);
-    EXPECT_EQ(run({"-c", "1"}, result).exit_code, result);
+  for (const ExitCode result : {ExitCode::ok, ExitCode::bad_input, ExitCode::no_memory,
+                                ExitCode::output_failed, ExitCode::warnings}) {
+    EXPECT_EQ(run({"-o", "p"}, result).exit_code, exit_value(result));
+    EXPECT_EQ(run({"-a", "1"}, result).exit_code, exit_value(result));
+    EXPECT_EQ(run({"-c", "1"}, result).exit_code, exit_value(result));
   }
 }
 
 TEST(CommandLine, EmptyArgumentVectorEndsQuietly) {
   calls = {};
   testing::internal::CaptureStdout();
-  const int exit_code = run_command_line({}, {fake_create_temp_file, fake_create_result});
+  const int exit_code = exit_value(run_command_line({}, {fake_create_temp_file, fake_create_result}));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(exit_code, 0);
 }

@@ -37,10 +37,11 @@ RunOutcome use_system_file(SystemFileCaller caller, std::string_view key, std::s
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   SystemFile system_file;
-  outcome.status = open_system_file(system_file, caller);
-  if (outcome.status == 0) outcome.status = next_file_name(system_file, key, extension, outcome.file_name);
-  if (outcome.status == 0 && between != nullptr) between();
-  if (outcome.status == 0) outcome.status = update_system_file(system_file, key);
+  ExitCode status = open_system_file(system_file, caller);
+  if (status == ExitCode::ok) status = next_file_name(system_file, key, extension, outcome.file_name);
+  if (status == ExitCode::ok && between != nullptr) between();
+  if (status == ExitCode::ok) status = update_system_file(system_file, key);
+  outcome.status = exit_value(status);
   outcome.out = testing::internal::GetCapturedStdout();
   outcome.err = testing::internal::GetCapturedStderr();
   return outcome;
