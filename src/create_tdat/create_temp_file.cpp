@@ -167,15 +167,30 @@ ExitCode run_line_loop(PriceRun& run) {
 }
 
 // Finds the separator line; the lines before it are skipped. The separator is left in the run
-// (0 when none was found); a failed read gives its status.
-ExitCode find_separator_line(PriceRun& run) {
-  for (;;) {
+// (0 when none was found, with `in_utf16` set when the list cannot be read byte by byte); a
+// failed read gives its status.
+ExitCode find_separator_line(PriceRun& run, bool& in_utf16) {
+  for (bool first_line = true;; first_line = false) {
     Line line;
     bool more = false;
     if (const ExitCode status = read_price_line(run, line, more); status != ExitCode::ok || !more) {
       return status;
     }
-    run.separator = find_separator(line.text);
+    std::string_view text = line.text;
+    if (first_line) {
+      // Spreadsheets mark their UTF-8 and UTF-16 exports at the very start.
+      switch (byte_order_mark(text)) {
+        case ByteOrderMark::utf8:
+          text.remove_prefix(utf8_byte_order_mark.size());
+          break;
+        case ByteOrderMark::utf16:
+          in_utf16 = true;
+          return ExitCode::ok;
+        case ByteOrderMark::none:
+          break;
+      }
+    }
+    run.separator = find_separator(text);
     if (run.separator != 0) return ExitCode::ok;
   }
 }
@@ -248,10 +263,18 @@ ExitCode create_temp_file(const std::string& price_filename) {
     return stop_run(run, ExitCode::no_memory);
   }
 
-  if (const ExitCode status = find_separator_line(run); status != ExitCode::ok) return stop_run(run, status);
+  bool in_utf16 = false;
+  if (const ExitCode status = find_separator_line(run, in_utf16); status != ExitCode::ok) {
+    return stop_run(run, status);
+  }
   if (run.separator == 0) {
-    console::put_line(msg::no_separator);
-    console::put_line(msg::supported_separators);
+    if (in_utf16) {
+      console::put_line(msg::utf16_price_list);
+      console::put_line(msg::utf16_export_hint);
+    } else {
+      console::put_line(msg::no_separator);
+      console::put_line(msg::supported_separators);
+    }
     close_output(run.count_file);
     fs::remove_file(tmp_filename);
     return ExitCode::bad_input;

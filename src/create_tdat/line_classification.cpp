@@ -18,10 +18,21 @@ bool is_punctuation(char c) {
 }  // namespace
 
 char find_separator(std::string_view line) {
-  if (line.size() < 4) return 0;
-  const char first = line[0];
-  if (line[1] != first || line[2] != first || line[3] != first) return 0;
-  return is_punctuation(first) || first == '\t' ? first : 0;
+  // An "empty" row whose first cell was cleared with the space bar still announces the
+  // separator; a row of spaces and text does not.
+  const std::size_t start = std::min(line.find_first_not_of(' '), line.size());
+  const std::string_view rest = line.substr(start);
+  if (rest.size() < 4) return 0;
+  const char first = rest[0];
+  if (rest[1] != first || rest[2] != first || rest[3] != first) return 0;
+  if (is_punctuation(first)) return first;
+  return first == '\t' && start == 0 ? first : 0;
+}
+
+ByteOrderMark byte_order_mark(std::string_view first_line) {
+  if (first_line.starts_with(utf8_byte_order_mark)) return ByteOrderMark::utf8;
+  if (first_line.starts_with("\xFF\xFE") || first_line.starts_with("\xFE\xFF")) return ByteOrderMark::utf16;
+  return ByteOrderMark::none;
 }
 
 bool is_signed_unit_code(std::string_view first_field) {

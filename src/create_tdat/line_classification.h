@@ -11,8 +11,14 @@
 namespace pricetrack {
 
 // The separator that a line announces with its first four bytes (four equal punctuation
-// characters, or four tabs), or 0 when it announces none.
+// characters, or four tabs), or 0 when it announces none. Spaces before four punctuation
+// characters are passed over.
 char find_separator(std::string_view line);
+
+// What the first bytes of a price list say about how its text is stored.
+enum class ByteOrderMark { none, utf8, utf16 };
+ByteOrderMark byte_order_mark(std::string_view first_line);
+inline constexpr std::string_view utf8_byte_order_mark = "\xEF\xBB\xBF";
 
 // Only '0' to '9' are digits in a price list; no byte of the Cyrillic range is one.
 inline bool is_digit(char c) { return static_cast<unsigned char>(c) - unsigned{'0'} < 10; }

@@ -21,6 +21,24 @@ void write_name(OutputFile& output, std::string_view name) {
   }
 }
 
+// A result table is read by spreadsheets and CSV readers, never by the tool, so its names
+// follow the CSV rule: a quote inside a quoted field is doubled. Count and average files keep
+// their quotes single, because the tool reads them back and files stored by users rely on it.
+void write_table_name(OutputFile& output, std::string_view name) {
+  if (!name_needs_quotes(name)) {
+    write_text(output, name);
+    return;
+  }
+  write_text(output, "\"");
+  for (std::size_t quote = name.find('"'); quote != std::string_view::npos; quote = name.find('"')) {
+    write_text(output, name.substr(0, quote + 1));
+    write_text(output, "\"");
+    name.remove_prefix(quote + 1);
+  }
+  write_text(output, name);
+  write_text(output, "\"");
+}
+
 }  // namespace
 
 void write_keyed_line(OutputFile& output, std::string_view name, std::int32_t value) {
@@ -31,7 +49,7 @@ void write_keyed_line(OutputFile& output, std::string_view name, std::int32_t va
 }
 
 void write_table_row(OutputFile& output, std::string_view name, std::span<const std::int32_t> values) {
-  write_name(output, name);
+  write_table_name(output, name);
   constexpr std::size_t longest_column = 12;  // "," and "-2147483648"
   for (const std::int32_t value : values) {
     if (output.capacity - output.used < longest_column) {

@@ -1,6 +1,7 @@
 // The lines of count files, average files and result tables: a name, a comma and a value (or
-// several), the name between double quotes when it holds "," or "\"". Also the reading of a
-// decimal number by the rules all of the tool's files share.
+// several), the name between double quotes when it holds "," or "\"" (in a result table with
+// its inner quotes doubled). Also the reading of a decimal number by the rules all of the
+// tool's files share.
 #pragma once
 
 #include <cstddef>
@@ -43,6 +44,7 @@ bool name_needs_quotes(std::string_view name);
 
 void write_keyed_line(OutputFile& output, std::string_view name, std::int32_t value);
 
+// A row of a result table, a CSV record: inner quotes of a quoted name are doubled.
 void write_table_row(OutputFile& output, std::string_view name, std::span<const std::int32_t> values);
 
 // A line taken apart: the name is `name_length` bytes of the line from `name_start`.

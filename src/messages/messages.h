@@ -59,4 +59,11 @@ inline constexpr auto backup_left_over = cp866(
     "Найден файл \"files.dat.bak\": предыдущее обновление системного файла не завершено - "
     "проверьте files.dat и удалите files.dat.bak");
 
+// Price lists in UTF-16: what the file is and which export to choose instead.
+inline constexpr auto utf16_price_list =
+    cp866("Не могу прочитать файл - он сохранён в кодировке UTF-16 (Юникод)");
+inline constexpr auto utf16_export_hint = cp866(
+    "Сохраните таблицу как \"CSV (разделители - запятые)\" или \"CSV UTF-8\" "
+    "(в LibreOffice: \"Текст CSV\", кодировка Windows-1251 или UTF-8)");
+
 }  // namespace pricetrack::msg

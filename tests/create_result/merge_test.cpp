@@ -75,10 +75,12 @@ TEST(Merge, FilesEveryValueUnderItsNameAndFile) {
       {"inputs without lines give an empty output", {"", "\n"}, "", ""},
       {"names in unsigned byte order", {"\xC0,1\nZ,2\na,3\n", "\x7F,4\n"}, "Z,2\na,3\n\x7F,4\n\xC0,1\n",
        "Z,2,0\na,3,0\n\x7F,0,4\n\xC0,1,0\n"},
+      // The table is CSV for spreadsheets, so its inner quotes are doubled; the average file
+      // keeps them single for the tool's own reading.
       {"quoted names are matched and written quoted",
        {"\"Стулья, табуреты\",4\n\"Кресло \"Люкс\"\",3\n", "\"Стулья, табуреты\",6\n"},
        "\"Кресло \"Люкс\"\",3\n\"Стулья, табуреты\",5\n",
-       "\"Кресло \"Люкс\"\",3,0\n\"Стулья, табуреты\",4,6\n"},
+       "\"Кресло \"\"Люкс\"\"\",3,0\n\"Стулья, табуреты\",4,6\n"},
   };
   for (const MergeCase& c : cases) {
     for (const std::string_view extension : {".adat", ".csv"}) {

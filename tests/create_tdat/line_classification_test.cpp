@@ -34,8 +34,21 @@ TEST(Separator, IsAnnouncedByFourEqualPunctuationBytesOrTabs) {
       {",,,,", ','},   {";;;;;;;;", ';'}, {"\t\t\t\t", '\t'}, {"----x", '-'}, {"****", '*'},
       {",,;;", 0},     {";;;", 0},        {"aaaa", 0},        {"    ", 0},    {"1111", 0},
       {"\xB0\xB0\xB0\xB0", 0}, {"", 0},   {";;;\t", 0},
+      // A first cell cleared with the space bar: spaces, then the separators.
+      {" ;;;;;;;;", ';'}, {"   ,,,,", ','}, {"  ;;;", 0}, {"  Прайс;;;;", 0}, {" x;;;;", 0},
+      {"      ", 0},      {" \t\t\t\t", 0}, {"\t;;;;", 0},
   };
   for (const auto& [line, separator] : cases) EXPECT_EQ(find_separator(line), separator) << line;
+}
+
+TEST(ByteOrderMark, IsToldByTheFirstBytes) {
+  const std::vector<std::pair<std::string, ByteOrderMark>> cases = {
+      {"\xEF\xBB\xBF;;;;", ByteOrderMark::utf8},   {"\xEF\xBB\xBF", ByteOrderMark::utf8},
+      {"\xFF\xFE;", ByteOrderMark::utf16},         {"\xFE\xFF", ByteOrderMark::utf16},
+      {"\xEF\xBB;;;;", ByteOrderMark::none},       {"\xFF;;;;", ByteOrderMark::none},
+      {";;;;\xEF\xBB\xBF", ByteOrderMark::none},   {"", ByteOrderMark::none},
+  };
+  for (const auto& [line, mark] : cases) EXPECT_EQ(byte_order_mark(line), mark) << line;
 }
 
 TEST(LineKinds, AreToldByTheLeadingBytes) {

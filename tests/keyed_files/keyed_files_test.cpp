@@ -85,6 +85,28 @@ TEST(WriteKeyedLine, QuotesNamesWithCommasOrQuotesOnly) {
             "Столы,5,0,7\n\"a,b\",5,0,7\n\n");
 }
 
+// A result table is CSV: inner quotes doubled, so that a spreadsheet reads one row per name.
+TEST(WriteTableRow, DoublesTheInnerQuotesOfAName) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Трубы 1/2\"", "\"Трубы 1/2\"\"\",1,2\n"},
+      {"01.12 ожидается партия\"", "\"01.12 ожидается партия\"\"\",1,2\n"},
+      {"Кресло \"Люкс, белое\"", "\"Кресло \"\"Люкс, белое\"\"\",1,2\n"},
+      {"\"", "\"\"\"\",1,2\n"},
+      {"\"\"a\"\"", "\"\"\"\"\"a\"\"\"\"\",1,2\n"},
+      {"a,b", "\"a,b\",1,2\n"},
+      {"plain", "plain,1,2\n"},
+  };
+  const std::int32_t values[] = {1, 2};
+  for (const auto& [name, row] : cases) {
+    ScratchDir scratch;
+    OutputFile output;
+    ASSERT_EQ(open_output("out", output), 0);
+    write_table_row(output, name, values);
+    ASSERT_EQ(close_output(output), 0);
+    EXPECT_EQ(read_file("out"), row) << name;
+  }
+}
+
 TEST(KeyedLines, EveryWrittenNameReadsBackUnchanged) {
   ScratchDir scratch;
   const std::vector<std::string> names = {
