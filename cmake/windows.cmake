@@ -1,6 +1,12 @@
 # The Windows build: the release zip, and the small starter through which the command-line
 # suite runs pricetrack.exe under Wine.
 
+# The application manifest rides in the exe as a resource.
+enable_language(RC)
+target_sources(pricetrack PRIVATE src/main/pricetrack.rc)
+set_property(SOURCE src/main/pricetrack.rc APPEND PROPERTY OBJECT_DEPENDS
+  ${CMAKE_SOURCE_DIR}/src/main/pricetrack.exe.manifest)
+
 # Windows programs start from one command-line string; the starter hands pricetrack.exe an exact
 # one, as a console's shell does, so that the cases can show quoting and wildcards.
 add_executable(golden_launch tests/golden/windows_launch.cpp)

@@ -129,22 +129,44 @@ struct Outgoing {
 
 #ifdef _WIN32
 
-// Raw text on a real console (names, the system's error texts) is in the ANSI code page; it
-// is converted in parts that never split a double-byte character.
+char cp866_byte_of(char32_t code_point) {
+  if (code_point < 0x80) return static_cast<char>(code_point);
+  for (std::size_t i = 0; i < cp866_upper_half.size(); ++i) {
+    if (cp866_upper_half[i] == code_point) return static_cast<char>(0x80 + i);
+  }
+  return '?';
+}
+
+// The character that starts at `text[at]`, and `at` moved past it; a byte that starts no
+// character is taken alone and stands for no letter.
+char32_t next_code_point(std::string_view text, std::size_t& at) {
+  const auto lead = static_cast<unsigned char>(text[at++]);
+  if (lead < 0x80) return lead;
+  const std::size_t length = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+  char32_t code_point = lead & (0x3F >> length);
+  for (std::size_t k = 0; k < length; ++k) {
+    if (at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) return 0xFFFD;
+    code_point = (code_point << 6) | (static_cast<unsigned char>(text[at++]) & 0x3F);
+  }
+  return length == 0 ? 0xFFFD : code_point;
+}
+
+// Names are UTF-8 here (the start-up and the file calls hold them so), and the system's
+// error texts ASCII. A real console shows them as they are; a file or a pipe gets them in
+// CP866, as the text around them, so that the whole log reads in one code page.
 void Outgoing::append_raw(std::string_view text) {
-  if (!utf8) return append_bytes(text);
-  constexpr std::size_t part_size = 256;
-  while (!text.empty()) {
-    std::size_t part = std::min(text.size(), part_size);
-    if (part < text.size() && part > 1 && IsDBCSLeadByte(static_cast<BYTE>(text[part - 1]))) --part;
-    wchar_t wide[part_size];
-    const int wide_size = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(part), wide, part_size);
-    char encoded[part_size * 3];
-    const int encoded_size =
-        WideCharToMultiByte(CP_UTF8, 0, wide, wide_size, encoded, sizeof encoded, nullptr, nullptr);
-    make_room(static_cast<std::size_t>(encoded_size));
-    append_bytes(std::string_view(encoded, static_cast<std::size_t>(encoded_size)));
-    text.remove_prefix(part);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t start = at;
+    const char32_t code_point = next_code_point(text, at);
+    if (utf8) {
+      // A character is never cut in two between the parts written to the console.
+      make_room(at - start);
+      append_bytes(text.substr(start, at - start));
+    } else {
+      make_room(1);
+      bytes[used++] = cp866_byte_of(code_point);
+    }
   }
 }
 
@@ -156,14 +178,6 @@ HANDLE console_input() {
     return nullptr;
   }
   return handle;
-}
-
-char cp866_byte_of(wchar_t unit) {
-  if (unit < 0x80) return static_cast<char>(unit);
-  for (std::size_t i = 0; i < cp866_upper_half.size(); ++i) {
-    if (cp866_upper_half[i] == static_cast<char32_t>(unit)) return static_cast<char>(0x80 + i);
-  }
-  return '?';
 }
 
 // A reply typed at a real console is read through the console's wide-character interface, so

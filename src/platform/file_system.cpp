@@ -9,14 +9,34 @@ namespace {
 
 int open_with(const std::string& path, native::Access access, File& file) {
   File opened;
-  opened.descriptor = native::open_descriptor(path, access);
-  if (!opened.is_open()) return errno;
+  if (const int error = native::open_descriptor(path, access, opened.descriptor); error != 0) {
+    return error;
+  }
   if (native::is_directory(opened.descriptor)) return EISDIR;
   file = std::move(opened);
   return 0;
 }
 
 }  // namespace
+
+bool names_a_device(std::string_view path) {
+  std::size_t start = path.size();
+  while (start > 0 && path[start - 1] != '\\' && path[start - 1] != '/' && path[start - 1] != ':') {
+    --start;
+  }
+  std::string_view stem = path.substr(start);
+  stem = stem.substr(0, stem.find('.'));
+  // Windows drops the blanks at the end of a name before it looks for a device.
+  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+  std::string upper;
+  for (const char c : stem) upper.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+  if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL" || upper == "CONIN$" ||
+      upper == "CONOUT$") {
+    return true;
+  }
+  return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
+         upper[3] >= '1' && upper[3] <= '9';
+}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {

@@ -14,6 +14,10 @@ inline constexpr std::string_view line_end = "\r\n";
 inline constexpr std::string_view line_end = "\n";
 #endif
 
+// What the file calls give for a name that Windows keeps for a device (see names_a_device);
+// no error number of the system has this value.
+inline constexpr int device_name_error = 0x10000;
+
 // An open file; closed when it goes out of scope unless `close_file` closed it before.
 struct File {
   int descriptor = -1;
@@ -28,7 +32,8 @@ struct File {
   bool is_open() const { return descriptor >= 0; }
 };
 
-// Opens an existing file for reading. A directory gives EISDIR.
+// Opens an existing file for reading. A directory gives EISDIR; on Windows a device name
+// gives device_name_error, since reading a device would wait for it or read nothing.
 int open_for_reading(const std::string& path, File& file);
 
 // Creates the file, or empties it when it exists, and opens it for writing.
@@ -54,6 +59,11 @@ int remove_file(const std::string& path);
 // Waits until this process holds an exclusive lock on the file `path`, which is created when
 // missing and never removed. The lock lasts as long as `lock` stays open.
 int lock_exclusive(const std::string& path, File& lock);
+
+// True when the last part of `path` is a name that every folder on Windows holds for a device
+// (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1-COM9, LPT1-LPT9), with or without an extension,
+// in any case, blanks before the extension ignored.
+bool names_a_device(std::string_view path);
 
 // How many more files the process may hold open at once, after raising its own limit as far
 // as the system allows.

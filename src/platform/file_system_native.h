@@ -9,9 +9,9 @@ namespace pricetrack::fs::native {
 
 enum class Access { read, write };
 
-// The open descriptor, or -1 with errno set. Reading opens an existing file; writing creates
-// the file or empties it.
-int open_descriptor(const std::string& path, Access access);
+// Opens `path` into `descriptor`: 0 or the error number. Reading opens an existing file;
+// writing creates the file or empties it.
+int open_descriptor(const std::string& path, Access access, int& descriptor);
 
 int close_descriptor(int descriptor);
 

@@ -25,9 +25,11 @@ int open_flags(const char* path, int flags) {
 
 }  // namespace
 
-int open_descriptor(const std::string& path, Access access) {
-  return open_flags(path.c_str(), access == Access::read ? O_RDONLY | O_CLOEXEC
-                                                         : O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
+int open_descriptor(const std::string& path, Access access, int& descriptor) {
+  descriptor = open_flags(path.c_str(), access == Access::read
+                                            ? O_RDONLY | O_CLOEXEC
+                                            : O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
+  return descriptor < 0 ? errno : 0;
 }
 
 int close_descriptor(int descriptor) { return ::close(descriptor); }

@@ -4,24 +4,58 @@
 #include <windows.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <new>
 
 #include "platform/file_system.h"
 #include "platform/file_system_native.h"
+#include "platform/wide_names_windows.h"
+
+// Every name goes to the wide calls, so that the system's code pages never stand between a
+// name and its file.
 
 namespace pricetrack::fs {
+namespace {
+
+// The runtime moves at most an int's worth of bytes per call.
+unsigned chunk_of(std::size_t size) {
+  return size > (1u << 30) ? (1u << 30) : static_cast<unsigned>(size);
+}
+
+// The descriptor of `path` opened with the runtime's `flags`, or -1 with errno set.
+int open_wide(const std::string& path, int flags) {
+  try {
+    return _wopen(wide::native_path(path).c_str(), flags, _S_IREAD | _S_IWRITE);
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return -1;
+  }
+}
+
+bool is_folder(const std::string& path) {
+  try {
+    const DWORD attributes = GetFileAttributesW(wide::native_path(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 namespace native {
 
-int open_descriptor(const std::string& path, Access access) {
+int open_descriptor(const std::string& path, Access access, int& descriptor) {
+  descriptor = -1;
+  // Reading a device waits for it (AUX) or reads nothing (NUL), and a run would go on from there.
+  if (access == Access::read && names_a_device(path)) return device_name_error;
   const int flags = access == Access::read ? _O_RDONLY | _O_BINARY
                                            : _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY;
-  const int descriptor = _open(path.c_str(), flags, _S_IREAD | _S_IWRITE);
+  descriptor = open_wide(path, flags);
+  if (descriptor >= 0) return 0;
+  const int error = errno;
   // The platform refuses to open a folder as a file and calls it a denied access.
-  if (descriptor < 0 && errno == EACCES) {
-    struct _stat64 info;
-    if (_stat64(path.c_str(), &info) == 0 && (info.st_mode & _S_IFDIR) != 0) errno = EISDIR;
-  }
-  return descriptor;
+  if (error == EACCES && is_folder(path)) return EISDIR;
+  return error;
 }
 
 int close_descriptor(int descriptor) { return _close(descriptor); }
@@ -30,15 +64,6 @@ bool is_directory(int descriptor) {
   struct _stat64 info;
   return _fstat64(descriptor, &info) == 0 && (info.st_mode & _S_IFDIR) != 0;
 }
-
-namespace {
-
-// The runtime moves at most an int's worth of bytes per call.
-unsigned chunk_of(std::size_t size) {
-  return size > (1u << 30) ? (1u << 30) : static_cast<unsigned>(size);
-}
-
-}  // namespace
 
 long long read_some(int descriptor, char* buffer, std::size_t size) {
   return _read(descriptor, buffer, chunk_of(size));
@@ -51,24 +76,35 @@ long long write_some(int descriptor, const char* bytes, std::size_t size) {
 }  // namespace native
 
 bool name_exists(const std::string& path) {
-  struct _stat64 info;
-  return _stat64(path.c_str(), &info) == 0;
+  try {
+    return GetFileAttributesW(wide::native_path(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 int rename_no_replace(const std::string& from, const std::string& to) {
-  // The platform's rename never replaces an existing file.
-  if (std::rename(from.c_str(), to.c_str()) != 0) return errno;
-  return 0;
+  try {
+    // The platform's rename never replaces an existing file.
+    if (_wrename(wide::native_path(from).c_str(), wide::native_path(to).c_str()) != 0) return errno;
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
 }
 
 int remove_file(const std::string& path) {
-  if (std::remove(path.c_str()) != 0) return errno;
-  return 0;
+  try {
+    if (_wremove(wide::native_path(path).c_str()) != 0) return errno;
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
 }
 
 int lock_exclusive(const std::string& path, File& lock) {
   File opened;
-  opened.descriptor = _open(path.c_str(), _O_RDWR | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
+  opened.descriptor = open_wide(path, _O_RDWR | _O_CREAT | _O_BINARY);
   if (!opened.is_open()) return errno;
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(opened.descriptor));
   OVERLAPPED whole_file = {};

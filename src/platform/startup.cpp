@@ -12,37 +12,76 @@ bool is_wildcard(char c) { return c == '*' || c == '?'; }
 
 bool is_folder_end(char c) { return c == '\\' || c == '/' || c == ':'; }
 
-// Byte order of the upper-case forms; names that differ only in case keep a fixed order.
-bool sorts_before(const std::string& left, const std::string& right, const CaseTable& upper) {
-  const std::size_t common = std::min(left.size(), right.size());
-  for (std::size_t i = 0; i < common; ++i) {
-    const unsigned char l = upper[static_cast<unsigned char>(left[i])];
-    const unsigned char r = upper[static_cast<unsigned char>(right[i])];
-    if (l != r) return l < r;
+// The length of the UTF-8 character that starts at `text[at]`; a stray continuation byte
+// counts as a character of its own.
+std::size_t character_length(std::string_view text, std::size_t at) {
+  std::size_t length = 1;
+  while (at + length < text.size() && (static_cast<unsigned char>(text[at + length]) & 0xC0) == 0x80) {
+    ++length;
   }
-  if (left.size() != right.size()) return left.size() < right.size();
-  return left < right;
+  return length;
+}
+
+// A name found for a pattern, with the form it is matched and sorted by.
+struct Match {
+  std::string upper;
+  std::string name;
+};
+
+// Byte order of the upper-case forms; names that differ only in case keep a fixed order.
+bool sorts_before(const Match& left, const Match& right) {
+  if (left.upper != right.upper) return left.upper < right.upper;
+  return left.name < right.name;
+}
+
+// "*" any run of characters, "?" one; the two texts are compared as they are.
+bool matches_exactly(std::string_view pattern, std::string_view name) {
+  // Greedy matching with one point to come back to: the last "*" and where its run ended.
+  std::size_t p = 0;
+  std::size_t n = 0;
+  std::size_t star = std::string_view::npos;
+  std::size_t star_name = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      star_name = n;
+    } else if (p < pattern.size() && pattern[p] == '?') {
+      ++p;
+      n += character_length(name, n);
+    } else if (p < pattern.size() && pattern[p] == name[n]) {
+      ++p;
+      ++n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      star_name += character_length(name, star_name);
+      n = star_name;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
 }
 
 void expand_word(const std::string& pattern, const ListFolder& list_folder,
-                 const CaseTable& upper, std::vector<std::string>& argv) {
+                 const UpperCase& upper, std::vector<std::string>& argv) {
   std::size_t name_start = pattern.size();
   while (name_start > 0 && !is_folder_end(pattern[name_start - 1])) --name_start;
   const std::string folder = pattern.substr(0, name_start);
-  const std::string_view name_pattern = std::string_view(pattern).substr(name_start);
+  const std::string name_pattern = upper(std::string_view(pattern).substr(name_start));
 
-  std::vector<std::string> matches;
-  for (const std::string& name : list_folder(folder)) {
+  std::vector<Match> matches;
+  for (std::string& name : list_folder(folder)) {
     if (name == "." || name == "..") continue;
-    if (name_matches(name_pattern, name, upper)) matches.push_back(folder + name);
+    std::string name_upper = upper(name);
+    if (matches_exactly(name_pattern, name_upper)) matches.push_back({std::move(name_upper), std::move(name)});
   }
   if (matches.empty()) {
     argv.push_back(pattern);
     return;
   }
-  std::sort(matches.begin(), matches.end(),
-            [&upper](const std::string& l, const std::string& r) { return sorts_before(l, r, upper); });
-  argv.insert(argv.end(), matches.begin(), matches.end());
+  std::sort(matches.begin(), matches.end(), sorts_before);
+  for (const Match& match : matches) argv.push_back(folder + match.name);
 }
 
 }  // namespace
@@ -97,43 +136,21 @@ std::vector<CommandWord> split_command_line(std::string_view line) {
   return words;
 }
 
-CaseTable ascii_case_table() {
-  CaseTable upper{};
-  for (std::size_t byte = 0; byte < upper.size(); ++byte) {
-    upper[byte] = static_cast<unsigned char>(byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A' : byte);
+std::string ascii_upper_case(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return upper;
 }
 
-bool name_matches(std::string_view pattern, std::string_view name, const CaseTable& upper) {
-  // Greedy matching with one point to come back to: the last "*" and where its run ended.
-  std::size_t p = 0;
-  std::size_t n = 0;
-  std::size_t star = std::string_view::npos;
-  std::size_t star_name = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      star_name = n;
-    } else if (p < pattern.size() &&
-               (pattern[p] == '?' || upper[static_cast<unsigned char>(pattern[p])] ==
-                                         upper[static_cast<unsigned char>(name[n])])) {
-      ++p;
-      ++n;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      n = ++star_name;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
+bool name_matches(std::string_view pattern, std::string_view name, const UpperCase& upper) {
+  return matches_exactly(upper(pattern), upper(name));
 }
 
 std::vector<std::string> expand_command_line(std::string_view command_line,
                                              const ListFolder& list_folder,
-                                             const CaseTable& upper) {
+                                             const UpperCase& upper) {
   std::vector<std::string> argv;
   for (CommandWord& word : split_command_line(command_line)) {
     if (word.has_wildcard && !argv.empty()) {

@@ -3,7 +3,6 @@
 // always had it done for them; elsewhere the vector is the one the system hands to `main`.
 #pragma once
 
-#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -12,6 +11,7 @@
 namespace pricetrack::startup {
 
 // Readies the standard streams and returns the argument vector, element 0 the program's name.
+// On Windows every word is UTF-8, whatever the code pages of the system.
 std::vector<std::string> start_process(int argc, char** argv);
 
 // The rest works on plain strings so that it can be tested on any platform.
@@ -28,12 +28,13 @@ struct CommandWord {
 // at the first blank outside quotes; its quotes are dropped and its backslashes kept.
 std::vector<CommandWord> split_command_line(std::string_view command_line);
 
-// Upper-case form of every byte, for matching and sorting names without regard to case.
-using CaseTable = std::array<unsigned char, 256>;
-CaseTable ascii_case_table();
+// The upper-case form of a name, for matching and sorting names without regard to case.
+using UpperCase = std::function<std::string(std::string_view name)>;
+std::string ascii_upper_case(std::string_view name);
 
-// True when `name` matches `pattern`, where "*" stands for any run of bytes and "?" for one.
-bool name_matches(std::string_view pattern, std::string_view name, const CaseTable& upper);
+// True when `name` matches `pattern`, where "*" stands for any run of characters and "?" for
+// one; both are UTF-8, so that "?" stands for a whole letter of any script.
+bool name_matches(std::string_view pattern, std::string_view name, const UpperCase& upper);
 
 // Every name in a folder ("" is the working folder; otherwise it ends with its separator).
 // An empty list when the folder cannot be read.
@@ -45,6 +46,6 @@ using ListFolder = std::function<std::vector<std::string>(const std::string& fol
 // nothing stays as it is.
 std::vector<std::string> expand_command_line(std::string_view command_line,
                                              const ListFolder& list_folder,
-                                             const CaseTable& upper);
+                                             const UpperCase& upper);
 
 }  // namespace pricetrack::startup

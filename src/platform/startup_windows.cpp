@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/startup.h"
+#include "platform/wide_names_windows.h"
 
 // The runtime's own expansion of wildcards is off: it would run before the tool's, by rules of
 // its own, and leave no way to tell a quoted "*" from a bare one.
@@ -15,27 +16,24 @@ namespace {
 
 std::vector<std::string> list_folder(const std::string& folder) {
   std::vector<std::string> names;
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(wide::native_path(folder + "*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
-    names.emplace_back(found.cFileName);
-  } while (FindNextFileA(search, &found));
+    names.push_back(wide::to_utf8(found.cFileName));
+  } while (FindNextFileW(search, &found));
   FindClose(search);
   return names;
 }
 
-// Names come in the ANSI code page, so their case is that code page's.
-CaseTable ansi_case_table() {
-  CaseTable upper = ascii_case_table();
-  for (std::size_t byte = 0x80; byte < upper.size(); ++byte) {
-    const char single = static_cast<char>(byte);
-    char mapped = single;
-    if (LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_UPPERCASE, &single, 1, &mapped, 1) == 1) {
-      upper[byte] = static_cast<unsigned char>(mapped);
-    }
+// The case of every script, as the file system itself ignores it.
+std::string upper_case(std::string_view name) {
+  std::wstring wide_name = wide::from_utf8(name);
+  if (!wide_name.empty()) {
+    LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, wide_name.data(), static_cast<int>(wide_name.size()),
+                 wide_name.data(), static_cast<int>(wide_name.size()));
   }
-  return upper;
+  return wide::to_utf8(wide_name);
 }
 
 }  // namespace
@@ -45,7 +43,9 @@ std::vector<std::string> start_process(int, char**) {
   // console itself is written through its own interface (console.cpp).
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  return expand_command_line(GetCommandLineA(), list_folder, ansi_case_table());
+  // The wide command line holds every name as typed; the ANSI one would have lost what its
+  // code page cannot show.
+  return expand_command_line(wide::to_utf8(GetCommandLineW()), list_folder, upper_case);
 }
 
 }  // namespace pricetrack::startup

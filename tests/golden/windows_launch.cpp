@@ -4,8 +4,9 @@
 //
 //   golden_launch.exe PROGRAM COMMAND_LINE_FILE
 //
-// PROGRAM is the file to run; COMMAND_LINE_FILE holds the command line it receives, byte for
-// byte (ANSI code page), program name included. The standard handles are passed on.
+// PROGRAM is the file to run; COMMAND_LINE_FILE holds the command line it receives, in UTF-8,
+// program name included; it is handed over as wide characters, so that a name in any script
+// arrives whole, as from a console's shell. The standard handles are passed on.
 #include <windows.h>
 
 #include <cstdio>
@@ -25,6 +26,14 @@ HANDLE inheritable(DWORD which) {
   return handle;
 }
 
+std::wstring widened(const std::string& text, UINT code_page) {
+  std::wstring wide(text.size() + 1, L'\0');
+  const int length = MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()),
+                                         wide.data(), static_cast<int>(wide.size()));
+  wide.resize(static_cast<std::size_t>(length > 0 ? length : 0));
+  return wide;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,17 +49,17 @@ int main(int argc, char** argv) {
   }
   std::ostringstream content;
   content << in.rdbuf();
-  std::string command_line = content.str();  // CreateProcessA may write into it
+  std::wstring command_line = widened(content.str(), CP_UTF8);  // CreateProcessW may write into it
 
-  STARTUPINFOA startup = {};
+  STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = inheritable(STD_INPUT_HANDLE);
   startup.hStdOutput = inheritable(STD_OUTPUT_HANDLE);
   startup.hStdError = inheritable(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessA(argv[1], command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                      &startup, &process)) {
+  if (!CreateProcessW(widened(argv[1], CP_ACP).c_str(), command_line.data(), nullptr, nullptr,
+                      TRUE, 0, nullptr, nullptr, &startup, &process)) {
     std::fprintf(stderr, "golden_launch: cannot start %s (error %lu)\n", argv[1], GetLastError());
     return launch_failed;
   }

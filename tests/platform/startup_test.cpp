@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,6 @@ struct MatchCase {
 };
 
 TEST(NameMatches, StarAndQuestionMarkWithoutRegardToCase) {
-  const CaseTable upper = ascii_case_table();
   const MatchCase cases[] = {
       {"*.TDAT", "1.tdat", true},       {"*.tdat", "12.TDat", true},
       {"*.tdat", "1.tdat.bak", false},  {"*.tdat", "1.tda", false},
@@ -78,16 +78,35 @@ TEST(NameMatches, StarAndQuestionMarkWithoutRegardToCase) {
       {"1*", "files.dat", false},
   };
   for (const MatchCase& c : cases) {
-    EXPECT_EQ(name_matches(c.pattern, c.name, upper), c.matches) << c.pattern << " " << c.name;
+    EXPECT_EQ(name_matches(c.pattern, c.name, ascii_upper_case), c.matches) << c.pattern << " " << c.name;
   }
 }
 
-TEST(NameMatches, UsesTheCaseTableBeyondAscii) {
-  // Cyrillic as the ANSI code page 1251 has it: lower case 0xE0-0xFF, upper case 0xC0-0xDF.
-  CaseTable upper = ascii_case_table();
-  for (int byte = 0xE0; byte <= 0xFF; ++byte) upper[byte] = static_cast<unsigned char>(byte - 0x20);
-  EXPECT_TRUE(name_matches("\xCF\xD0\xC0\xC9\xD1*", "\xEF\xF0\xE0\xE9\xF1.csv", upper));
-  EXPECT_FALSE(name_matches("\xCF\xD0\xC0\xC9\xD1*", "\xEF\xF0\xE0\xE9\xF1.csv", ascii_case_table()));
+// The upper case of the few Cyrillic letters below, as the system's function would give it.
+std::string cyrillic_upper_case(std::string_view name) {
+  std::string upper = ascii_upper_case(name);
+  for (const auto& [lower, capital] : {std::pair{"п", "П"}, {"р", "Р"}, {"а", "А"}, {"й", "Й"}, {"с", "С"}}) {
+    for (std::size_t at; (at = upper.find(lower)) != std::string::npos;) upper.replace(at, 2, capital);
+  }
+  return upper;
+}
+
+TEST(NameMatches, TakesLettersOfAnyScriptWhole) {
+  const MatchCase cases[] = {
+      {"ПРАЙС*", "прайс.csv", true},         // the case of the system's function
+      {"?райс.csv", "прайс.csv", true},      // "?" is one letter of two bytes
+      {"??райс.csv", "прайс.csv", false},
+      {"price?.csv", "price😀.csv", true},   // and of four
+      {"price??.csv", "price😀.csv", false},
+      {"*?.csv", "😀.csv", true},
+      {"*??.csv", "😀.csv", false},
+      {"*с.csv", "прайс.csv", true},
+      {"τ*", "τιμή.csv", true},
+  };
+  for (const MatchCase& c : cases) {
+    EXPECT_EQ(name_matches(c.pattern, c.name, cyrillic_upper_case), c.matches) << c.pattern << " " << c.name;
+  }
+  EXPECT_FALSE(name_matches("ПРАЙС*", "прайс.csv", ascii_upper_case));
 }
 
 class ExpandCommandLine : public testing::Test {
@@ -100,7 +119,7 @@ class ExpandCommandLine : public testing::Test {
           const auto found = folders.find(folder);
           return found == folders.end() ? Words{} : found->second;
         },
-        ascii_case_table());
+        ascii_upper_case);
   }
 
   std::map<std::string, Words> folders = {
