@@ -67,6 +67,7 @@ ExitCode write_output(const MergeTable& table, std::string_view extension) {
 
   if (const int error = open_output(tmp_filename, output); error != 0) {
     console::report(msg::open_failed, {tmp_filename, tmp_filename}, error);
+    console::put_line(msg::access_hint);
     return ExitCode::output_failed;
   }
   write_records(table, order, output);

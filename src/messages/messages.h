@@ -66,4 +66,9 @@ inline constexpr auto utf16_export_hint = cp866(
     "Сохраните таблицу как \"CSV (разделители - запятые)\" или \"CSV UTF-8\" "
     "(в LibreOffice: \"Текст CSV\", кодировка Windows-1251 или UTF-8)");
 
+// Windows names.
+// Why a name that Windows keeps for a device cannot be read as an input.
+inline constexpr auto device_name_reason =
+    cp866("это имя устройства Windows, а не файла");
+
 }  // namespace pricetrack::msg

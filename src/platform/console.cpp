@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "messages/cp866.h"
+#include "messages/messages.h"
+#include "platform/file_system.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -243,7 +245,11 @@ void report(std::string_view format, std::initializer_list<Arg> args, int error_
   Outgoing out(Stream::err);
   fill(out, format, args);
   out.append_bytes(": ");
-  out.append_raw(std::strerror(error_number));
+  if (error_number == fs::device_name_error) {
+    out.append_own(msg::device_name_reason);
+  } else {
+    out.append_raw(std::strerror(error_number));
+  }
   out.append_bytes("\n");
 }
 

@@ -108,10 +108,11 @@ ExitCode open_system_file(SystemFile& system_file, SystemFileCaller caller) {
 
   OutputFile created;
   if (!reserve_output_buffer(created)) return report_no_memory();
-  error = create_system_file(created);
-  if (error == 0) error = fs::open_for_reading(system_file_name, system_file.reading);
+  const int create_error = create_system_file(created);
+  error = create_error != 0 ? create_error : fs::open_for_reading(system_file_name, system_file.reading);
   if (error != 0) {
     console::report(msg::open_failed, {system_file_name, system_file_name}, error);
+    if (create_error != 0) console::put_line(msg::access_hint);
     return failure;
   }
   return ExitCode::ok;
