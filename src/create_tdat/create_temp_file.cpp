@@ -2,6 +2,8 @@
 // category and subcategory with the total quantity of its items.
 #include "create_tdat/field_scanner.h"
 #include "create_tdat/line_classification.h"
+#include "create_tdat/price_findings.h"
+#include "create_tdat/price_list_reading.h"
 #include "create_tdat/sections.h"
 #include "main/commands.h"
 #include "messages/messages.h"
@@ -18,19 +20,12 @@ using console::Stream;
 constexpr std::size_t reply_limit = 9;
 constexpr int columns_before_quantity = 4;  // columns 2 to 5; the quantity is column 6
 
-// The running totals of a run. `sub_count` is -1 until a subcategory line comes; it decides
-// whether the summary is printed.
-struct PriceTotals {
-  std::int32_t unit_count = 0;
-  std::int32_t cat_count = 0;
-  std::int32_t sub_count = -1;
-};
-
 struct PriceRun {
   const std::string& price_filename;
+  OutputFile& count_file;
+  PriceFindings& findings;
   LineReader reader;
   char separator = 0;
-  OutputFile count_file;
   SectionLists lists;
   PriceTotals totals;
 };
@@ -40,6 +35,7 @@ struct PriceRun {
 ExitCode read_price_line(PriceRun& run, Line& line, bool& more) {
   switch (read_line(run.reader, line)) {
     case ReadResult::line:
+      note_line_read(run.findings);
       more = true;
       return ExitCode::ok;
     case ReadResult::end:
@@ -119,22 +115,28 @@ ExitCode process_line(PriceRun& run, Line& line) {
   const std::size_t offset = !text.empty() && text.front() == '"' ? 1 : 0;
   PriceTotals& totals = run.totals;
 
-  switch (classify_line(text, offset)) {
-    case LineKind::category:
+  const LineKind kind = classify_line(text, offset);
+  switch (kind) {
+    case LineKind::category: {
       if (totals.cat_count != 0) {
         if (totals.sub_count > 0) totals.sub_count = -1;
         totals.cat_count = 0;
       }
       close_category(run.lists, run.count_file);
-      return next_element(run.lists.catPtr, field_text(text, 0, run.separator));
-    case LineKind::subcategory:
+      const std::string_view name = field_text(text, 0, run.separator);
+      note_section(run.findings, kind, text, name);
+      return next_element(run.lists.catPtr, name);
+    }
+    case LineKind::subcategory: {
       totals.sub_count = 0;
-      if (const ExitCode status = next_element(run.lists.subPtr, field_text(text, 0, run.separator));
-          status != ExitCode::ok) {
+      const std::string_view name = field_text(text, 0, run.separator);
+      note_section(run.findings, kind, text, name);
+      if (const ExitCode status = next_element(run.lists.subPtr, name); status != ExitCode::ok) {
         return status;
       }
       run.lists.last_subPtr = run.lists.subPtr.size() - 1;
       return ExitCode::ok;
+    }
     case LineKind::other:
       break;
   }
@@ -142,7 +144,11 @@ ExitCode process_line(PriceRun& run, Line& line) {
   FieldScanner scanner;
   start_scanner(scanner, text, run.separator);
   const std::size_t first_separator = next_byte(scanner, offset, ScanFor::separator);
-  if (!is_unit_code(text.substr(offset, first_separator - offset))) return ExitCode::ok;
+  if (!is_unit_code(text.substr(offset, first_separator - offset))) {
+    note_other_line(run.findings, text);
+    return ExitCode::ok;
+  }
+  note_item_line(run.findings);
   if (first_separator == text.size()) return ExitCode::ok;
 
   std::size_t quantity_start = 0;
@@ -151,7 +157,10 @@ ExitCode process_line(PriceRun& run, Line& line) {
     return status;
   }
   if (quantity_start == std::string_view::npos) return ExitCode::ok;
-  add_quantity(run, quantity_of(quantity_text(scanner, quantity_start)));
+  const std::string_view quantity = quantity_text(scanner, quantity_start);
+  const std::int32_t value = quantity_of(quantity);
+  note_counted_item(run.findings, scanner.line, quantity, value);
+  add_quantity(run, value);
   return ExitCode::ok;
 }
 
@@ -191,7 +200,11 @@ ExitCode find_separator_line(PriceRun& run, bool& in_utf16) {
       }
     }
     run.separator = find_separator(text);
-    if (run.separator != 0) return ExitCode::ok;
+    if (run.separator != 0) {
+      note_separator(run.findings, text);
+      return ExitCode::ok;
+    }
+    note_header_line(run.findings, text);
   }
 }
 
@@ -211,12 +224,40 @@ ExitCode confirm_overwrite(bool& stop) {
 }
 
 // Ends a run that stopped in the line loop: the count file keeps what was written to it.
-ExitCode stop_run(PriceRun& run, ExitCode status) {
-  close_output(run.count_file);
+ExitCode stop_run(OutputFile& count_file, ExitCode status) {
+  close_output(count_file);
   return status;
 }
 
 }  // namespace
+
+ExitCode read_price_list(const std::string& price_filename, fs::File& price_file,
+                         OutputFile& count_file, PriceFindings& findings, PriceListOutcome& outcome) {
+  PriceRun run{price_filename, count_file, findings, {}, 0, {}, {}};
+  if (!start_line_reader(run.reader, price_file)) {
+    console::put_line(msg::no_memory_for_price);
+    return ExitCode::no_memory;
+  }
+  if (const ExitCode status = find_separator_line(run, outcome.in_utf16); status != ExitCode::ok) {
+    return status;
+  }
+  outcome.separator = run.separator;
+  if (run.separator == 0) return ExitCode::ok;
+  if (const ExitCode status = run_line_loop(run); status != ExitCode::ok) return status;
+  outcome.totals = run.totals;
+  write_remaining_sections(run.lists, run.count_file);
+  return ExitCode::ok;
+}
+
+void report_unreadable_list(const PriceListOutcome& outcome) {
+  if (outcome.in_utf16) {
+    console::put_line(msg::utf16_price_list);
+    console::put_line(msg::utf16_export_hint);
+  } else {
+    console::put_line(msg::no_separator);
+    console::put_line(msg::supported_separators);
+  }
+}
 
 ExitCode create_temp_file(const std::string& price_filename) {
   console::print(Stream::out, msg::processing_file, {price_filename});
@@ -248,52 +289,45 @@ ExitCode create_temp_file(const std::string& price_filename) {
     }
   }
 
-  PriceRun run{price_filename, {}, 0, {}, {}, {}};
-  if (!reserve_output_buffer(run.count_file)) {
+  OutputFile count_file;
+  if (!reserve_output_buffer(count_file)) {
     console::put_line(msg::no_memory_for_price);
     return ExitCode::no_memory;
   }
-  if (const int error = open_output(tmp_filename, run.count_file); error != 0) {
+  if (const int error = open_output(tmp_filename, count_file); error != 0) {
     console::report(msg::open_count_file_failed, {tmp_filename, tmp_filename}, error);
     console::put_line(msg::access_hint);
     return ExitCode::output_failed;
   }
-  if (!start_line_reader(run.reader, price_file)) {
-    console::put_line(msg::no_memory_for_price);
-    return stop_run(run, ExitCode::no_memory);
-  }
 
-  bool in_utf16 = false;
-  if (const ExitCode status = find_separator_line(run, in_utf16); status != ExitCode::ok) {
-    return stop_run(run, status);
+  PriceFindings findings;
+  PriceListOutcome outcome;
+  if (const ExitCode status = read_price_list(price_filename, price_file, count_file, findings, outcome);
+      status != ExitCode::ok) {
+    return stop_run(count_file, status);
   }
-  if (run.separator == 0) {
-    if (in_utf16) {
-      console::put_line(msg::utf16_price_list);
-      console::put_line(msg::utf16_export_hint);
-    } else {
-      console::put_line(msg::no_separator);
-      console::put_line(msg::supported_separators);
-    }
-    close_output(run.count_file);
+  if (outcome.separator == 0) {
+    report_unreadable_list(outcome);
+    // A list in UTF-16 is told how to export it instead; the check would say no more.
+    if (!outcome.in_utf16) print_check_hint(price_filename);
+    close_output(count_file);
     fs::remove_file(tmp_filename);
     return ExitCode::bad_input;
   }
 
-  if (const ExitCode status = run_line_loop(run); status != ExitCode::ok) return stop_run(run, status);
-
-  if (run.totals.sub_count > 0) {
-    console::print(Stream::out, msg::price_summary, {price_filename, run.totals.unit_count});
+  if (outcome.totals.sub_count > 0) {
+    console::print(Stream::out, msg::price_summary, {price_filename, outcome.totals.unit_count});
   }
-  write_remaining_sections(run.lists, run.count_file);
   fs::close_file(price_file);
 
-  if (const int error = close_output(run.count_file); error != 0) {
+  if (const int error = close_output(count_file); error != 0) {
     console::report(msg::write_failed, error);
     console::put_line(msg::access_hint);
     return ExitCode::output_failed;
   }
-  return update_system_file(system_file, temp_file_key);
+  const ExitCode status = update_system_file(system_file, temp_file_key);
+  if (status == ExitCode::ok) print_warnings(findings, price_filename);
+  return status;
 }
 
 }  // namespace pricetrack

@@ -1,5 +1,5 @@
-// The two commands that the command line hands its work to. Each returns the exit code of
-// the process.
+// The commands that the command line hands its work to. Each returns the exit code of the
+// process.
 #pragma once
 
 #include <span>
@@ -19,5 +19,8 @@ ExitCode create_temp_file(const std::string& price_filename);
 // (`extension` ".adat") or result table (".csv").
 ExitCode create_result(std::span<const std::string> raw_files, int quantity,
                        std::string_view extension);
+
+// `--check`: explains the price list `price_filename` as `-o` would read it, and writes no file.
+ExitCode check_price_list(const std::string& price_filename);
 
 }  // namespace pricetrack

@@ -81,6 +81,13 @@ ExitCode run_command_line(std::span<const std::string> argv, const CommandEntryP
   if (begins_with(command, "-c") || begins_with(command, "--combine")) {
     return run_file_list_command(argv, commands, ".csv");
   }
+  if (command == "--check") {
+    if (argv.size() == 2) {
+      console::put_line(msg::no_price_file);
+      return ExitCode::bad_input;
+    }
+    return commands.check_price_list(argv[2]);
+  }
 
   console::print(console::Stream::out, msg::unknown_parameter, {command});
   print_help(program_title, 0);

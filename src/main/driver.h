@@ -14,6 +14,7 @@ struct CommandEntryPoints {
   ExitCode (*create_temp_file)(const std::string& price_filename);
   ExitCode (*create_result)(std::span<const std::string> raw_files, int quantity,
                             std::string_view extension);
+  ExitCode (*check_price_list)(const std::string& price_filename);
 };
 
 // Runs the command line `argv` (element 0 the program's name) and returns the exit code.

@@ -23,5 +23,6 @@ int main(int argc, char** argv) {
     return pricetrack::exit_value(ExitCode::no_memory);
   }
   return pricetrack::exit_value(
-      pricetrack::run_command_line(words, {pricetrack::create_temp_file, pricetrack::create_result}));
+      pricetrack::run_command_line(words, {pricetrack::create_temp_file, pricetrack::create_result,
+                                           pricetrack::check_price_list}));
 }

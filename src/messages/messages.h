@@ -71,4 +71,64 @@ inline constexpr auto utf16_export_hint = cp866(
 inline constexpr auto device_name_reason =
     cp866("это имя устройства Windows, а не файла");
 
+// Warnings of -o about a result that looks wrong, the empty output of -a and -c, and --check.
+inline constexpr auto warn_no_categories =
+    cp866("Предупреждение: не найдено ни одной строки категории вида \"01. Название\"\n");
+inline constexpr auto warn_no_items =
+    cp866("Предупреждение: не учтено ни одной строки товара - все итоги равны 0\n");
+inline constexpr auto warn_no_categories_no_items = cp866(
+    "Предупреждение: не найдено ни одной строки категории вида \"01. Название\" и не учтено ни "
+    "одной строки товара\n");
+inline constexpr auto warn_odd_separator = cp866(
+    "Предупреждение: разделитель столбцов - '%s' из строки %d, а не ',', ';' или табуляция\n");
+inline constexpr auto warn_sections_before_separator = cp866(
+    "Предупреждение: строки до строки разделителя %d пропущены, среди них похожих на категории: %d, "
+    "первая - строка %d: \"%s\"\n");
+inline constexpr auto warn_split_quantity = cp866(
+    "Предупреждение: количество с дробной частью или вторым числом, все цифры которого слиты в одно "
+    "число: %d, первое - строка %d: \"%s\" учтено как %d\n");
+inline constexpr auto warn_broken_name = cp866(
+    "Предупреждение: имя категории или подкатегории оканчивается кавычкой или разделителем: %d, "
+    "первое - строка %d: \"%s\"\n");
+inline constexpr auto check_hint = cp866("Подробности: pricetrack --check \"%s\"\n");
+inline constexpr auto warn_no_names =
+    cp866("Предупреждение: в файле %s нет ни одного имени - во входных файлах нет ни одной строки\n");
+
+inline constexpr auto check_heading = cp866("Проверка файла \"%s\"...\n");
+inline constexpr auto check_separator = cp866("Разделитель столбцов: '%s', строка %d: %s\n");
+inline constexpr auto check_separator_tab = cp866("Разделитель столбцов: табуляция, строка %d: %s\n");
+inline constexpr auto check_line_counts = cp866(
+    "Строк до строки разделителя (пропущены): %d\n"
+    "Строк категорий: %d\n"
+    "Строк подкатегорий: %d\n"
+    "Строк товаров: %d, из них с количеством в шестом столбце: %d\n"
+    "Строк продолжения (поле в кавычках с переносом строки): %d\n"
+    "Прочих строк (пропущены): %d\n"
+    "Сумма количеств всех товаров: %d\n");
+inline constexpr auto check_count_file_heading = cp866("Строки файла результата: %d\n");
+inline constexpr auto check_no_warnings = cp866("Предупреждений нет\n");
+inline constexpr auto check_warnings_heading = cp866("Предупреждения:\n");
+inline constexpr auto check_no_categories = cp866(
+    "Не найдено ни одной строки категории: она начинается с двух цифр, точки и пробела "
+    "(\"01. Название\"), подкатегория - с \"01.01 Название\", в первом столбце\n");
+inline constexpr auto check_no_items = cp866(
+    "Не учтено ни одной строки товара: в первом столбце - числовой код, в шестом - количество; "
+    "все итоги равны 0\n");
+inline constexpr auto check_skipped_lines = cp866("Пропущенные строки, в которых есть текст: %d\n");
+inline constexpr auto check_odd_separator = cp866(
+    "Разделитель столбцов '%s' - не ',', ';' и не табуляция: разделителем стал первый знак первой "
+    "строки, которая начинается с четырёх одинаковых знаков препинания\n");
+inline constexpr auto check_sections_before_separator = cp866(
+    "Строки до строки разделителя пропускаются, среди них похожих на категории: %d; строка "
+    "разделителя (\";;;;\" или \",,,,\") должна стоять между шапкой и первой категорией\n");
+inline constexpr auto check_split_quantity = cp866(
+    "Количество с дробной частью или вторым числом: все цифры поля слиты в одно число: %d\n");
+inline constexpr auto check_broken_name = cp866(
+    "Имя категории или подкатегории оканчивается кавычкой или разделителем (поле в кавычках разорвано "
+    "переносом строки, или столбцы разделены другим знаком): %d\n");
+inline constexpr auto check_place = cp866("  строка %d: %s\n");
+inline constexpr auto check_place_quantity = cp866("  строка %d: \"%s\" учтено как %d: %s\n");
+inline constexpr auto check_place_name = cp866("  строка %d: \"%s\"\n");
+inline constexpr auto check_more_places = cp866("  и ещё %d\n");
+
 }  // namespace pricetrack::msg

@@ -214,7 +214,7 @@ void fill(Outgoing& out, std::string_view format, std::initializer_list<Arg> arg
     out.append_own(format.substr(literal_start, i - literal_start));
     if (next_arg != args.end()) {
       if (next_arg->is_number) {
-        char digits[16];
+        char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits, next_arg->number).ptr;
         out.append_bytes(std::string_view(digits, static_cast<std::size_t>(end - digits)));
       } else {

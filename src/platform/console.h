@@ -18,10 +18,12 @@ struct Arg {
   Arg(const std::string& text_value) : text(text_value) {}
   Arg(const char* text_value) : text(text_value) {}
   Arg(int number_value) : is_number(true), number(number_value) {}
+  Arg(long number_value) : is_number(true), number(number_value) {}
+  Arg(long long number_value) : is_number(true), number(number_value) {}
 
   std::string_view text;
   bool is_number = false;
-  int number = 0;
+  long long number = 0;
 };
 
 // printf: the message `format`, its "%s" and "%d" filled from `args` in order.

@@ -10,9 +10,19 @@
 namespace pricetrack {
 namespace {
 
+int append_to_memory(OutputFile& output) {
+  try {
+    output.memory->append(output.buffer.get(), output.used);
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
+  return 0;
+}
+
 void flush(OutputFile& output) {
   if (output.used == 0) return;
-  const int error = fs::write_all(output.file, output.buffer.get(), output.used);
+  const int error = output.memory != nullptr ? append_to_memory(output)
+                                             : fs::write_all(output.file, output.buffer.get(), output.used);
   if (error != 0 && output.error == 0) output.error = error;
   output.used = 0;
 }
@@ -34,6 +44,14 @@ int open_output(const std::string& path, OutputFile& output) {
   return fs::create_for_writing(path, output.file);
 }
 
+int open_output_in_memory(std::string& memory, OutputFile& output) {
+  if (!reserve_output_buffer(output)) return ENOMEM;
+  output.used = 0;
+  output.error = 0;
+  output.memory = &memory;
+  return 0;
+}
+
 void write_text_in_parts(OutputFile& output, std::string_view text) {
   while (!text.empty()) {
     if (output.used == output.capacity) flush(output);
@@ -53,6 +71,7 @@ void write_number_in_parts(OutputFile& output, std::int64_t number) {
 
 int close_output(OutputFile& output) {
   flush(output);
+  if (output.memory != nullptr) return output.error;
   const int close_error = fs::close_file(output.file);
   return output.error != 0 ? output.error : close_error;
 }

@@ -16,6 +16,7 @@ namespace pricetrack {
 
 struct OutputFile {
   fs::File file;
+  std::string* memory = nullptr;  // when set, what is written goes here instead of to a file
   std::unique_ptr<char[]> buffer;
   std::size_t capacity = 0;
   std::size_t used = 0;
@@ -28,6 +29,9 @@ bool reserve_output_buffer(OutputFile& output);
 
 // Creates or empties the file; 0 or the error number (ENOMEM when no buffer could be had).
 int open_output(const std::string& path, OutputFile& output);
+
+// Gathers what is written in `memory`, which stays empty until the close; 0 or ENOMEM.
+int open_output_in_memory(std::string& memory, OutputFile& output);
 
 // Write what does not fit in the room left, through as many buffers as it takes.
 void write_text_in_parts(OutputFile& output, std::string_view text);

@@ -32,6 +32,11 @@ ExitCode fake_create_result(std::span<const std::string> raw_files, int quantity
   return calls.result;
 }
 
+ExitCode fake_check_price_list(const std::string& price_filename) {
+  calls.log += "check(" + price_filename + ")";
+  return calls.result;
+}
+
 struct Outcome {
   std::string out;
   std::string log;
@@ -42,7 +47,7 @@ Outcome run(std::vector<std::string> words, ExitCode command_result = ExitCode::
   words.insert(words.begin(), "pt");
   calls = {"", command_result};
   testing::internal::CaptureStdout();
-  const int exit_code = exit_value(run_command_line(words, {fake_create_temp_file, fake_create_result}));
+  const int exit_code = exit_value(run_command_line(words, {fake_create_temp_file, fake_create_result, fake_check_price_list}));
   return {testing::internal::GetCapturedStdout(), calls.log, exit_code};
 }
 
@@ -102,6 +107,13 @@ TEST(CommandLine, ChoosesTheCommandByItsMatchingRules) {
       {{"-a", "1", "--avera", "2"}, "", "r(3,.adat,1,--avera,2)", 0},
       {{"-x"}, unknown("-x"), "", 0},
       {{"price.csv"}, unknown("price.csv"), "", 0},
+      {{"--check", "p.csv", "q.csv"}, "", "check(p.csv)", 0},
+      {{"--check"}, no_file, "", 1},
+      {{"--check", "-hx"}, usage(), "", 0},
+      {{"--check", "--help"}, full_help(), "", 0},
+      {{"--checks", "p.csv"}, unknown("--checks"), "", 0},
+      {{"--chec", "p.csv"}, unknown("--chec"), "", 0},
+      {{"-a", "1", "--check", "2"}, "", "r(3,.adat,1,--check,2)", 0},
   };
   for (const DriverCase& c : cases) {
     const Outcome outcome = run(c.words);
@@ -119,13 +131,14 @@ TEST(CommandLine, ReturnsTheCommandResultUnchanged) {
     EXPECT_EQ(run({"-o", "p"}, result).exit_code, exit_value(result));
     EXPECT_EQ(run({"-a", "1"}, result).exit_code, exit_value(result));
     EXPECT_EQ(run({"-c", "1"}, result).exit_code, exit_value(result));
+    EXPECT_EQ(run({"--check", "p"}, result).exit_code, exit_value(result));
   }
 }
 
 TEST(CommandLine, EmptyArgumentVectorEndsQuietly) {
   calls = {};
   testing::internal::CaptureStdout();
-  const int exit_code = exit_value(run_command_line({}, {fake_create_temp_file, fake_create_result}));
+  const int exit_code = exit_value(run_command_line({}, {fake_create_temp_file, fake_create_result, fake_check_price_list}));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(exit_code, 0);
 }

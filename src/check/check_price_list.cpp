@@ -1,0 +1,131 @@
+// The `--check` command: a price list explained without writing anything. It reads the list
+// through the reading of `-o`, so that what it shows is what the count does, and prints the
+// separator, the count of each kind of line, the count-file lines and every warning with its
+// places. It neither reads nor creates files.dat and takes no lock.
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <string_view>
+
+#include "create_tdat/price_findings.h"
+#include "create_tdat/price_list_reading.h"
+#include "main/commands.h"
+#include "main/exit_code.h"
+#include "messages/messages.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/output_file.h"
+
+namespace pricetrack {
+namespace {
+
+using console::Stream;
+
+enum class PlaceShows { line, quantity, name };
+
+void print_places(const FindingPlaces& list, PlaceShows shows) {
+  const std::int64_t shown = std::min<std::int64_t>(list.count, kept_places);
+  for (std::int64_t i = 0; i < shown; ++i) {
+    const FindingPlace& place = list.places[static_cast<std::size_t>(i)];
+    switch (shows) {
+      case PlaceShows::line:
+        console::print(Stream::out, msg::check_place, {place.line_number, place.line.view()});
+        break;
+      case PlaceShows::quantity:
+        console::print(Stream::out, msg::check_place_quantity,
+                       {place.line_number, place.value.view(), place.counted_as, place.line.view()});
+        break;
+      case PlaceShows::name:
+        console::print(Stream::out, msg::check_place_name, {place.line_number, place.value.view()});
+        break;
+    }
+  }
+  if (list.count > shown) console::print(Stream::out, msg::check_more_places, {list.count - shown});
+}
+
+void print_line_counts(const PriceFindings& findings, const PriceListOutcome& outcome) {
+  const std::string_view separator_line = findings.separator_line_start.view();
+  if (findings.separator == '\t') {
+    console::print(Stream::out, msg::check_separator_tab, {findings.separator_line, separator_line});
+  } else {
+    const char separator[] = {findings.separator, '\0'};
+    console::print(Stream::out, msg::check_separator, {separator, findings.separator_line, separator_line});
+  }
+  console::print(Stream::out, msg::check_line_counts,
+                 {findings.header_lines, findings.category_lines, findings.subcategory_lines,
+                  findings.item_lines, findings.counted_items, continuation_lines(findings),
+                  findings.other_lines, outcome.totals.unit_count});
+}
+
+void print_warnings_in_full(const PriceFindings& findings) {
+  if (findings.category_lines == 0) console::print(Stream::out, msg::check_no_categories);
+  if (findings.counted_items == 0) console::print(Stream::out, msg::check_no_items);
+  if (result_is_empty(findings)) {
+    console::print(Stream::out, msg::check_skipped_lines, {findings.skipped_lines.count});
+    print_places(findings.skipped_lines, PlaceShows::line);
+  }
+  if (const FindingPlaces& odd = places_of(findings, FindingKind::odd_separator); odd.count > 0) {
+    const char separator[] = {findings.separator, '\0'};
+    console::print(Stream::out, msg::check_odd_separator, {separator});
+  }
+  if (const FindingPlaces& early = places_of(findings, FindingKind::sections_before_separator); early.count > 0) {
+    console::print(Stream::out, msg::check_sections_before_separator, {early.count});
+    print_places(early, PlaceShows::line);
+  }
+  if (const FindingPlaces& split = places_of(findings, FindingKind::split_quantity); split.count > 0) {
+    console::print(Stream::out, msg::check_split_quantity, {split.count});
+    print_places(split, PlaceShows::quantity);
+  }
+  if (const FindingPlaces& broken = places_of(findings, FindingKind::broken_name); broken.count > 0) {
+    console::print(Stream::out, msg::check_broken_name, {broken.count});
+    print_places(broken, PlaceShows::name);
+  }
+}
+
+}  // namespace
+
+ExitCode check_price_list(const std::string& price_filename) {
+  console::print(Stream::out, msg::check_heading, {price_filename});
+
+  fs::File price_file;
+  if (const int error = fs::open_for_reading(price_filename, price_file); error != 0) {
+    console::report(msg::open_failed, {price_filename, price_filename}, error);
+    console::put_line(msg::next_file);
+    return ExitCode::bad_input;
+  }
+
+  std::string count_lines;
+  OutputFile count_file;
+  if (open_output_in_memory(count_lines, count_file) != 0) {
+    console::put_line(msg::no_memory_for_price);
+    return ExitCode::no_memory;
+  }
+  PriceFindings findings;
+  PriceListOutcome outcome;
+  if (const ExitCode status = read_price_list(price_filename, price_file, count_file, findings, outcome);
+      status != ExitCode::ok) {
+    return status;
+  }
+  if (outcome.separator == 0) {
+    report_unreadable_list(outcome);
+    return ExitCode::bad_input;
+  }
+  if (close_output(count_file) != 0) {
+    console::report(msg::no_memory, ENOMEM);
+    return ExitCode::no_memory;
+  }
+
+  print_line_counts(findings, outcome);
+  console::print(Stream::out, msg::check_count_file_heading,
+                 {findings.category_lines + findings.subcategory_lines});
+  console::print(Stream::out, "%s", {count_lines});
+  if (!has_findings(findings)) {
+    console::print(Stream::out, msg::check_no_warnings);
+    return ExitCode::ok;
+  }
+  console::print(Stream::out, msg::check_warnings_heading);
+  print_warnings_in_full(findings);
+  return ExitCode::warnings;
+}
+
+}  // namespace pricetrack
