@@ -42,7 +42,13 @@ struct PriceCase {
   std::string price_list;
   std::string count_file;
   std::optional<int> summary_total;  // absent: no summary
+  std::string err = {};               // the warnings on standard error
 };
+
+// A warning of the run on p.csv and the pointer to --check that ends the warnings.
+std::string warned(std::string_view format, const std::vector<std::string>& values) {
+  return filled(format, values) + filled(msg::check_hint, {"p.csv"});
+}
 
 std::string expected_out(const PriceCase& c) {
   std::string out = filled(msg::processing_file, {"p.csv"});
@@ -61,7 +67,7 @@ TEST(PriceRun, CountsCategoriesAndSubcategoriesInTheirOrder) {
        "01. Мебель,25\n01.01 Диваны,15\n01.02 Столы,10\n02. Свет,1000\n", std::nullopt},
       {"header lines before the separator are never classified",
        "01. Шапка;;;\n100;a;b;c;d;99\n;;;;\n01. Мебель;;\n100;a;b;c;d;1\n", "01. Мебель,1\n",
-       std::nullopt},
+       std::nullopt, warned(msg::warn_sections_before_separator, {"3", "1", "1", "01. Шапка;;;"})},
       {"the list ends inside a subcategory with a positive total",
        head + "01. Мебель;;\n01.01 Диваны;;\n100;a;b;c;d;4\n", "01. Мебель,4\n01.01 Диваны,4\n", 4},
       {"a subcategory whose items are all 0 prints no summary",
@@ -74,8 +80,10 @@ TEST(PriceRun, CountsCategoriesAndSubcategoriesInTheirOrder) {
               "102;a;b;c;d;4\n",
        "01. Мебель,7\n00.01 Ранняя,5\n01.01 Диваны,4\n", 9},
       {"no category line: only the subcategories, at the end",
-       head + "01.01 A;;\n100;a;b;c;d;2\n01.02 B;;\n", "01.01 A,2\n01.02 B,0\n", std::nullopt},
-      {"no sections at all: an empty count file", head + "100;a;b;c;d;2\nnote\n", "", std::nullopt},
+       head + "01.01 A;;\n100;a;b;c;d;2\n01.02 B;;\n", "01.01 A,2\n01.02 B,0\n", std::nullopt,
+       warned(msg::warn_no_categories, {})},
+      {"no sections at all: an empty count file", head + "100;a;b;c;d;2\nnote\n", "", std::nullopt,
+       warned(msg::warn_no_categories, {})},
       {"items before the first category count only for the summary",
        head + "01.01 A;;\n100;a;b;c;d;2\n01. X;;\n01.02 B;;\n101;a;b;c;d;3\n",
        "01. X,3\n01.01 A,2\n01.02 B,3\n", 5},
@@ -112,11 +120,14 @@ TEST(PriceRun, CountsCategoriesAndSubcategoriesInTheirOrder) {
       {"CR LF line ends read like LF",
        "Шапка\r\n;;;;;;\r\n01. Мебель;;\r\n01.01 Диваны;;\r\n100;\"a\r\nb\";c;d;e;5\r\n",
        "01. Мебель,5\n01.01 Диваны,5\n", 5},
-      {"the comma as separator", ",,,,,\n01. X,,\n100,a,\"b,c\",d,e,12.5\n", "01. X,125\n", std::nullopt},
-      {"the tab as separator", "\t\t\t\t\n01. X\t\n100\ta\tb\tc\td\t1,5\n", "01. X,15\n", std::nullopt},
+      {"the comma as separator", ",,,,,\n01. X,,\n100,a,\"b,c\",d,e,12.5\n", "01. X,125\n", std::nullopt,
+       warned(msg::warn_split_quantity, {"1", "3", "12.5", "125"})},
+      {"the tab as separator", "\t\t\t\t\n01. X\t\n100\ta\tb\tc\td\t1,5\n", "01. X,15\n", std::nullopt,
+       warned(msg::warn_split_quantity, {"1", "3", "1,5", "15"})},
       {"another punctuation byte as separator", "----\n01. X-\n100-a-b-c-d-3\n", "01. X,3\n",
-       std::nullopt},
-      {"the separator line as the last line", "head\n;;;;", "", std::nullopt},
+       std::nullopt, warned(msg::warn_odd_separator, {"-", "1"})},
+      {"the separator line as the last line", "head\n;;;;", "", std::nullopt,
+       warned(msg::warn_no_categories_no_items, {})},
       {"totals stop at the largest value",
        head + "01. X;;\n01.01 A;;\n100;a;b;c;d;2147483000\n101;a;b;c;d;99999999999\n",
        "01. X,2147483647\n01.01 A,2147483647\n", 2147483647},
@@ -127,7 +138,7 @@ TEST(PriceRun, CountsCategoriesAndSubcategoriesInTheirOrder) {
     EXPECT_EQ(outcome.status, 0) << c.what;
     EXPECT_EQ(outcome.count_file.value_or("<none>"), c.count_file) << c.what;
     EXPECT_EQ(outcome.out, expected_out(c)) << c.what;
-    EXPECT_EQ(outcome.err, "") << c.what;
+    EXPECT_EQ(outcome.err, c.err) << c.what;
   }
 }
 
