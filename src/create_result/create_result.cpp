@@ -78,6 +78,8 @@ ExitCode write_output(const MergeTable& table, std::string_view extension) {
   }
   if (const ExitCode status = update_system_file(system_file, key); status != ExitCode::ok) return status;
   console::print(console::Stream::out, msg::result_written, {tmp_filename});
+  // Empty inputs give an empty output without any error; a user who expects figures is told.
+  if (table.records.empty()) console::print(console::Stream::err, msg::warn_no_names, {tmp_filename});
   return ExitCode::ok;
 }
 

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "create_tdat/line_classification.h"
@@ -110,14 +112,31 @@ bool has_second_number(std::string_view quantity);
 void note_split_quantity(PriceFindings& findings, std::string_view line, std::string_view quantity,
                          std::int32_t counted_as);
 
+// Whether a quantity of at most eight bytes may hold two groups of digits: more than one
+// digit begins a group. Every item passes here, so its eight bytes are looked at together
+// (the line's padding makes them readable) instead of one by one.
+inline bool may_have_second_number(std::string_view quantity) {
+  if constexpr (std::endian::native != std::endian::little) return true;
+  constexpr std::uint64_t ones = 0x0101010101010101;
+  std::uint64_t bytes = 0;
+  std::memcpy(&bytes, quantity.data(), sizeof bytes);
+  const std::uint64_t offset = bytes ^ (ones * '0');  // a digit becomes 0 to 9
+  // High bit of each byte: set when the byte is no digit (its offset is 10 or more).
+  const std::uint64_t not_digit = (((offset & (ones * 0x7F)) + ones * (0x80 - 10)) | offset) & (ones * 0x80);
+  const std::uint64_t in_field = quantity.size() >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * quantity.size())) - 1;
+  const std::uint64_t digits = ~not_digit & (ones * 0x80) & in_field;
+  const std::uint64_t group_starts = digits & ~(digits << 8);
+  return (group_starts & (group_starts - 1)) != 0;
+}
+
 // An item whose quantity column was reached; `line` is the physical line that holds it.
 inline void note_counted_item(PriceFindings& findings, std::string_view line, std::string_view quantity,
                               std::int32_t counted_as) {
   ++findings.counted_items;
   // Two groups of digits need at least three bytes: most quantities stop here.
-  if (quantity.size() > 2 && has_second_number(quantity)) {
-    note_split_quantity(findings, line, quantity, counted_as);
-  }
+  if (quantity.size() < 3) return;
+  if (quantity.size() <= 8 && !may_have_second_number(quantity)) return;
+  if (has_second_number(quantity)) note_split_quantity(findings, line, quantity, counted_as);
 }
 
 // `-o`: one line on standard error for each kind found, with its first place, and the pointer
