@@ -201,7 +201,7 @@ ExitCode find_separator_line(PriceRun& run, bool& in_utf16) {
     }
     run.separator = find_separator(text);
     if (run.separator != 0) {
-      note_separator(run.findings, text);
+      note_separator(run.findings, text, run.separator);
       return ExitCode::ok;
     }
     note_header_line(run.findings, text);

@@ -76,8 +76,8 @@ void note_header_line(PriceFindings& findings, std::string_view line) {
   }
 }
 
-void note_separator(PriceFindings& findings, std::string_view line) {
-  findings.separator = line.front();
+void note_separator(PriceFindings& findings, std::string_view line, char separator) {
+  findings.separator = separator;
   findings.separator_line = findings.line_number;
   findings.separator_line_start = text_start(line, kept_line_start);
   if (findings.separator != ',' && findings.separator != ';' && findings.separator != '\t') {

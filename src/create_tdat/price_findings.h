@@ -83,7 +83,7 @@ inline void note_line_read(PriceFindings& findings) { ++findings.line_number; }
 // A line before the separator line, which the run skips.
 void note_header_line(PriceFindings& findings, std::string_view line);
 
-void note_separator(PriceFindings& findings, std::string_view line);
+void note_separator(PriceFindings& findings, std::string_view line, char separator);
 
 void note_broken_name(PriceFindings& findings, std::string_view line, std::string_view name);
 
