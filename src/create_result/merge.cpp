@@ -87,10 +87,18 @@ void grow_index(MergeTable& table) {
   table.index.swap(grown);
 }
 
-// Adds the record of a new name; false when the system had no memory for its tile. The
-// containers' own growth throws.
-bool add_record(MergeTable& table, std::string_view name, std::uint32_t hash, std::uint32_t& record) {
+// The record after `record` in file order; the first one after `no_record`.
+inline std::uint32_t next_in_file_order(const MergeTable& table, std::uint32_t record) {
+  return record == no_record ? table.first_in_file_order : table.next_in_file_order[record];
+}
+
+// Adds the record of a new name after `previous` in file order; false when the system had no
+// memory for its tile. The containers' own growth throws.
+bool add_record(MergeTable& table, std::string_view name, std::uint32_t hash, std::uint32_t previous,
+                std::uint32_t& record) {
   record = static_cast<std::uint32_t>(table.records.size());
+  table.next_in_file_order.push_back(next_in_file_order(table, previous));
+  (previous == no_record ? table.first_in_file_order : table.next_in_file_order[previous]) = record;
   const bool plain = name.find(',') == std::string_view::npos && (name.empty() || name.front() != '"');
   table.records.push_back({store_name(table, name), static_cast<std::uint32_t>(name.size()), hash, plain});
   if (table.kind == MergeKind::average) {
@@ -104,8 +112,9 @@ bool add_record(MergeTable& table, std::string_view name, std::uint32_t hash, st
   return true;
 }
 
-// The record of `name`, made when the name is new; false when no memory was left to make it.
-bool find_record(MergeTable& table, std::string_view name, std::uint32_t& record) {
+// The record of `name`, made after `previous` in file order when the name is new; false when no
+// memory was left to make it.
+bool find_record(MergeTable& table, std::string_view name, std::uint32_t previous, std::uint32_t& record) {
   try {
     if ((table.records.size() + 1) * 2 > table.index.size()) grow_index(table);
     const std::uint32_t hash = hash_name(name);
@@ -120,7 +129,7 @@ bool find_record(MergeTable& table, std::string_view name, std::uint32_t& record
       }
       place = (place + 1) & mask;
     }
-    if (!add_record(table, name, hash, record)) return false;
+    if (!add_record(table, name, hash, previous, record)) return false;
     table.index[place] = record + 1;
     return true;
   } catch (const std::bad_alloc&) {
@@ -195,30 +204,53 @@ bool begins_with_name_of(const rawdata& record, std::string_view line) {
          same_bytes(line.data(), record.name, record.name_length);
 }
 
+// The length of the line `text` begins with when it is the usual line of `record`: its name,
+// plain or between double quotes, a comma, plain digits and the line end; 0 otherwise. A quoted
+// name followed by `",` and digits alone reads back as that name whatever it holds, since only
+// the last `",` of a line closes it. `text` is followed by at least eight readable bytes.
+inline std::size_t usual_line_of(const rawdata& record, std::string_view text, std::int32_t& value) {
+  const std::size_t quoted = !text.empty() && text.front() == '"' ? 1 : 0;
+  if (quoted == 0 && !record.plain) return 0;
+  const std::size_t name_end = quoted + record.name_length;
+  const std::size_t value_start = name_end + 1 + quoted;
+  if (value_start >= text.size() || text[value_start - 1] != ',' || (quoted != 0 && text[name_end] != '"') ||
+      !same_bytes(text.data() + quoted, record.name, record.name_length)) {
+    return 0;
+  }
+  const std::size_t end =
+      value_start + read_plain_digits(text.data() + value_start, text.size() - value_start, value);
+  const std::size_t line_end = end < text.size() && text[end] == '\r' ? end + 1 : end;
+  if (end == value_start || line_end >= text.size() || text[line_end] != '\n') return 0;
+  return line_end + 1;
+}
+
 ExitCode merge_file(MergeTable& table, LineReader& reader, files& file, std::int32_t slot) {
   if (const ExitCode status = reopen_file(file); status != ExitCode::ok) return status;
   if (!start_line_reader(reader, file.temp_file)) return report_no_memory();
-  std::uint32_t previous = ~std::uint32_t{0};  // the record of the line before
+  std::uint32_t previous = no_record;  // the record of the line before
+  std::uint32_t resumed = no_record;   // the record before the last one looked up by name
   Line line;
   for (;;) {
-    // The usual line: the expected name, a comma, plain digits and the line end, taken in place.
-    if (const std::uint32_t guess = previous + 1; guess < table.records.size()) {
-      const std::string_view unread = unread_bytes(reader);
-      const rawdata& expected = table.records[guess];
-      if (begins_with_name_of(expected, unread)) {
-        const std::size_t value_start = expected.name_length + 1;
-        std::int32_t value = 0;
-        const std::size_t end =
-            value_start + read_plain_digits(unread.data() + value_start, unread.size() - value_start, value);
-        const std::size_t line_end = end < unread.size() && unread[end] == '\r' ? end + 1 : end;
-        if (end > value_start && line_end < unread.size() && unread[line_end] == '\n') {
-          skip_bytes(reader, line_end + 1);
-          previous = guess;
-          file_value(table, guess, slot, value);
-          continue;
-        }
+    // The usual line is taken in place, without a search for its end, when it names one of the
+    // next three records in file order (a name or two this file lacks are passed over), or the
+    // one after the record before the last look-up (a name after one that other files lack).
+    bool taken = false;
+    const std::string_view unread = unread_bytes(reader);
+    std::uint32_t guess = next_in_file_order(table, previous);
+    for (int step = 0; step < 4 && !taken; ++step) {
+      if (step == 3) guess = next_in_file_order(table, resumed);
+      if (guess == no_record) continue;
+      std::int32_t value = 0;
+      if (const std::size_t length = usual_line_of(table.records[guess], unread, value)) {
+        skip_bytes(reader, length);
+        previous = guess;
+        file_value(table, guess, slot, value);
+        taken = true;
+      } else {
+        guess = table.next_in_file_order[guess];
       }
     }
+    if (taken) continue;
     switch (read_line(reader, line)) {
       case ReadResult::line:
         break;
@@ -232,14 +264,16 @@ ExitCode merge_file(MergeTable& table, LineReader& reader, files& file, std::int
         return report_no_memory();
     }
     if (line.text.empty()) continue;  // a blank line is no record
-    const std::uint32_t guess = previous + 1;
-    if (guess < table.records.size() && begins_with_name_of(table.records[guess], line.text)) {
-      previous = guess;
-      file_value(table, guess, slot, value_after_comma(line.text.substr(table.records[guess].name_length + 1)));
+    const std::uint32_t expected = next_in_file_order(table, previous);
+    if (expected != no_record && begins_with_name_of(table.records[expected], line.text)) {
+      previous = expected;
+      file_value(table, expected, slot,
+                 value_after_comma(line.text.substr(table.records[expected].name_length + 1)));
       continue;
     }
     const KeyedLine keyed = split_keyed_line(line.text);
-    if (!find_record(table, line.text.substr(keyed.name_start, keyed.name_length), previous)) {
+    resumed = previous;
+    if (!find_record(table, line.text.substr(keyed.name_start, keyed.name_length), previous, previous)) {
       return report_no_memory();
     }
     file_value(table, previous, slot, keyed.value);

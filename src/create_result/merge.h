@@ -44,6 +44,8 @@ struct rawdata {
 // Bytes after every stored name that may be read, so that names compare a word at a time.
 inline constexpr std::size_t name_padding = 8;
 
+inline constexpr std::uint32_t no_record = ~std::uint32_t{0};
+
 struct FreeDeleter {
   void operator()(void* memory) const { std::free(memory); }
 };
@@ -53,6 +55,13 @@ struct MergeTable {
   std::size_t files_count = 0;
   std::vector<rawdata> records;
   std::vector<std::uint32_t> index;  // open addressing: record number + 1, 0 for a free place
+
+  // The records in the order the files list them, as one chain: a record new to a file is put
+  // after the record of the line before it, so that a name some files lack, or first met in a
+  // later file, still stands where the files put it, and the next line's record is found by
+  // following the chain instead of by the index. `no_record` ends the chain.
+  std::uint32_t first_in_file_order = no_record;
+  std::vector<std::uint32_t> next_in_file_order;
 
   // Names, back to back in blocks that never move.
   std::vector<std::unique_ptr<char[]>> name_blocks;
