@@ -71,7 +71,7 @@ ExitCode write_output(const MergeTable& table, std::string_view extension) {
     return ExitCode::output_failed;
   }
   write_records(table, order, output);
-  if (const int error = close_output(output); error != 0) {
+  if (const int error = close_output_durably(output); error != 0) {
     console::report(msg::write_failed, error);
     console::put_line(msg::access_hint);
     return ExitCode::output_failed;

@@ -320,7 +320,7 @@ ExitCode create_temp_file(const std::string& price_filename) {
   }
   fs::close_file(price_file);
 
-  if (const int error = close_output(count_file); error != 0) {
+  if (const int error = close_output_durably(count_file); error != 0) {
     console::report(msg::write_failed, error);
     console::put_line(msg::access_hint);
     return ExitCode::output_failed;

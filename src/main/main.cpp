@@ -10,10 +10,12 @@
 #include "main/exit_code.h"
 #include "messages/messages.h"
 #include "platform/console.h"
+#include "platform/signals.h"
 #include "platform/startup.h"
 
 int main(int argc, char** argv) {
   using pricetrack::ExitCode;
+  pricetrack::signals::ignore_broken_pipe();
   std::vector<std::string> words;
   try {
     words = pricetrack::startup::start_process(argc, argv);

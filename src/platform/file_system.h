@@ -65,6 +65,17 @@ int lock_exclusive(const std::string& path, File& lock);
 // in any case, blanks before the extension ignored.
 bool names_a_device(std::string_view path);
 
+// Asks the system to put the file's bytes on the disk; 0 or the error number. A file system
+// that cannot be asked (EINVAL) counts as done.
+int sync_file(File& file);
+
+// The same for the working folder's list of names, so that a rename, a new file or a removal
+// in it outlives a crash. A no-op where the platform keeps names safe by itself.
+int sync_working_folder();
+
+// Renames `from` to `to`, replacing an existing `to`.
+int replace_file(const std::string& from, const std::string& to);
+
 // How many more files the process may hold open at once, after raising its own limit as far
 // as the system allows.
 std::size_t open_file_allowance();

@@ -93,6 +93,28 @@ int lock_exclusive(const std::string& path, File& lock) {
   return 0;
 }
 
+int sync_file(File& file) {
+  int result;
+  do {
+    result = ::fsync(file.descriptor);
+  } while (result != 0 && errno == EINTR);
+  return result == 0 || errno == EINVAL ? 0 : errno;
+}
+
+int sync_working_folder() {
+  File folder;
+  folder.descriptor = native::open_flags(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (!folder.is_open()) return errno;
+  const int error = sync_file(folder);
+  const int close_error = close_file(folder);
+  return error != 0 ? error : close_error;
+}
+
+int replace_file(const std::string& from, const std::string& to) {
+  if (std::rename(from.c_str(), to.c_str()) != 0) return errno;
+  return 0;
+}
+
 std::size_t open_file_allowance() {
   // Standard streams, the system file, its lock and backup, the output file, with room to spare.
   constexpr std::size_t reserved = 32;

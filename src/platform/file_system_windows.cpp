@@ -113,6 +113,26 @@ int lock_exclusive(const std::string& path, File& lock) {
   return 0;
 }
 
+int sync_file(File& file) {
+  if (_commit(file.descriptor) != 0 && errno != EINVAL) return errno;
+  return 0;
+}
+
+// NTFS journals its folders: a rename or a new name outlives a crash without being asked.
+int sync_working_folder() { return 0; }
+
+int replace_file(const std::string& from, const std::string& to) {
+  try {
+    if (MoveFileExW(wide::native_path(from).c_str(), wide::native_path(to).c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return 0;
+    }
+    return GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
+}
+
 std::size_t open_file_allowance() {
   // Standard streams, the system file, its lock and backup, the output file, with room to spare.
   constexpr std::size_t reserved = 32;

@@ -76,4 +76,10 @@ int close_output(OutputFile& output) {
   return output.error != 0 ? output.error : close_error;
 }
 
+int close_output_durably(OutputFile& output) {
+  flush(output);
+  if (output.error == 0 && output.file.is_open()) output.error = fs::sync_file(output.file);
+  return close_output(output);
+}
+
 }  // namespace pricetrack

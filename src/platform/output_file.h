@@ -55,4 +55,8 @@ inline void write_line_end(OutputFile& output) { write_text(output, fs::line_end
 // Writes what is buffered and closes the file: 0, or the first error of any write or of the close.
 int close_output(OutputFile& output);
 
+// The same, and the bytes are on the disk before the file is closed: for a file that a counter
+// is about to name, so that after a crash the counter never names a file cut short.
+int close_output_durably(OutputFile& output);
+
 }  // namespace pricetrack

@@ -9,6 +9,7 @@
 #include "messages/messages.h"
 #include "platform/console.h"
 #include "platform/output_file.h"
+#include "platform/signals.h"
 
 namespace pricetrack {
 namespace {
@@ -66,7 +67,10 @@ int create_system_file(OutputFile& output) {
     write_text(output, " 0");
     write_line_end(output);
   }
-  close_output(output);  // a short write shows when the file is read back
+  // A short write shows when the file is read back. On the disk it must be whole, though: an
+  // empty files.dat after a crash would hand out number 1 again and overwrite its output.
+  close_output_durably(output);
+  fs::sync_working_folder();
   return 0;
 }
 
@@ -152,43 +156,26 @@ ExitCode next_file_name(SystemFile& system_file, std::string_view key, std::stri
   return ExitCode::ok;
 }
 
-ExitCode update_system_file(SystemFile& system_file, std::string_view key) {
-  const bool price_list_run = system_file.caller == SystemFileCaller::price_list_run;
-  if (price_list_run) {
-    if (const int error = fs::close_file(system_file.reading); error != 0) {
-      console::report(msg::system_file_failed, error);
-      return failure;
-    }
-  }
+namespace {
 
-  // The memory the update needs is had before files.dat is moved away.
-  OutputFile updated;
-  std::string content;
-  try {
-    content.reserve(4096);
-  } catch (const std::bad_alloc&) {
-    return report_no_memory();
-  }
-  if (!reserve_output_buffer(updated)) return report_no_memory();
+// Where an update stopped. Before the commit a failure puts the old files.dat back.
+enum class UpdateStep { back_up, read_backup, create, write, commit, done };
 
-  if (const int error = fs::rename_no_replace(system_file_name, backup_name); error != 0) {
-    return report_with_hint(msg::system_file_failed, error);
-  }
-  fs::File backup;
-  int error = fs::open_for_reading(backup_name, backup);
-  if (error == 0) error = read_whole(backup, content);
-  if (error != 0) return report_with_hint(msg::system_file_failed, error);
-  if (error = open_output(system_file_name, updated); error != 0) {
-    return report_with_hint(msg::system_file_failed, error);
-  }
+struct UpdateOutcome {
+  UpdateStep stopped_at = UpdateStep::done;
+  int error = 0;
+  bool counter_written = false;  // the new files.dat got this run's counter
+};
 
-  // The counter line that the lookup read gets this run's number; every other line stays.
+// Copies `content` into the open new files.dat, the first counter line of `key` replaced by
+// `run_number`, and puts it on the disk; 0 or the error number.
+int write_counters(std::string_view content, std::string_view key, std::int32_t run_number,
+                   OutputFile& updated) {
   const auto write_counter = [&] {
     write_text(updated, key);
     write_text(updated, " ");
-    write_number(updated, system_file.run_number);
+    write_number(updated, run_number);
     write_line_end(updated);
-    if (price_list_run) console::print(console::Stream::out, msg::count_file_written, {system_file.run_number});
   };
   bool counter_written = false;
   bool last_line_ended = true;
@@ -208,15 +195,98 @@ ExitCode update_system_file(SystemFile& system_file, std::string_view key) {
     if (!last_line_ended) write_line_end(updated);
     write_counter();
   }
+  return close_output_durably(updated);
+}
 
-  // The backup goes only once the new file is safely closed: until then it is the one
-  // complete copy of the counters.
-  fs::close_file(backup);
-  if (error = close_output(updated); error != 0) {
-    return report_with_hint(msg::system_file_update_failed, error);
+int read_backup(std::string& content) {
+  fs::File backup;
+  int error = fs::open_for_reading(backup_name, backup);
+  if (error == 0) error = read_whole(backup, content);
+  return error;
+}
+
+// Back up, write, flush, commit. Until the commit files.dat.bak is the one complete copy of
+// the counters; a step that fails renames it back, so the folder stays as it was. Only a crash
+// can leave the backup, and the next run then reports it.
+UpdateOutcome replace_system_file(std::string_view key, std::int32_t run_number, std::string& content,
+                                  OutputFile& updated) {
+  UpdateOutcome outcome;
+  const auto stop = [&outcome](UpdateStep step, int error) {
+    outcome.stopped_at = step;
+    outcome.error = error;
+    return outcome;
+  };
+  if (const int error = fs::rename_no_replace(system_file_name, backup_name); error != 0) {
+    return stop(UpdateStep::back_up, error);
   }
-  if (error = fs::remove_file(backup_name); error != 0) {
-    console::report(msg::backup_remove_failed, error);
+  UpdateStep step = UpdateStep::read_backup;
+  int error = read_backup(content);
+  if (error == 0) {
+    step = UpdateStep::create;
+    error = open_output(system_file_name, updated);
+  }
+  if (error == 0) {
+    step = UpdateStep::write;
+    outcome.counter_written = true;
+    error = write_counters(content, key, run_number, updated);
+  }
+  if (error == 0) error = fs::sync_working_folder();
+  if (error != 0) {
+    if (fs::replace_file(backup_name, system_file_name) == 0) fs::sync_working_folder();
+    return stop(step, error);
+  }
+
+  if (error = fs::remove_file(backup_name); error != 0) return stop(UpdateStep::commit, error);
+  // A removal lost in a crash brings the backup back, which the next run reports.
+  fs::sync_working_folder();
+  return outcome;
+}
+
+}  // namespace
+
+ExitCode update_system_file(SystemFile& system_file, std::string_view key) {
+  const bool price_list_run = system_file.caller == SystemFileCaller::price_list_run;
+  if (price_list_run) {
+    if (const int error = fs::close_file(system_file.reading); error != 0) {
+      console::report(msg::system_file_failed, error);
+      return failure;
+    }
+  }
+
+  // The memory the update needs is had before files.dat is moved away.
+  OutputFile updated;
+  std::string content;
+  try {
+    content.reserve(4096);
+  } catch (const std::bad_alloc&) {
+    return report_no_memory();
+  }
+  if (!reserve_output_buffer(updated)) return report_no_memory();
+
+  UpdateOutcome outcome;
+  {
+    // Ctrl+C, a closed terminal or a stop request waits for the commit. Nothing in here prints:
+    // a print to a closed or stalled standard output cannot stop the update half-way.
+    signals::TerminationHold hold;
+    outcome = replace_system_file(key, system_file.run_number, content, updated);
+  }
+
+  if (outcome.counter_written && price_list_run) {
+    console::print(console::Stream::out, msg::count_file_written, {system_file.run_number});
+  }
+  switch (outcome.stopped_at) {
+    case UpdateStep::back_up:
+    case UpdateStep::read_backup:
+    case UpdateStep::create:
+      if (outcome.error == ENOMEM) return report_no_memory();
+      return report_with_hint(msg::system_file_failed, outcome.error);
+    case UpdateStep::write:
+      return report_with_hint(msg::system_file_update_failed, outcome.error);
+    case UpdateStep::commit:
+      console::report(msg::backup_remove_failed, outcome.error);
+      break;
+    case UpdateStep::done:
+      break;
   }
   fs::close_file(system_file.lock);
   return ExitCode::ok;

@@ -3,12 +3,14 @@
 // rename or an exhausted heap on demand. Every other call goes through unchanged.
 //
 // PRICETRACK_FAULT holds rules separated by ";", each a list of KEY=VALUE separated by ",":
-//   call=   close | open | rename | link | unlink | alloc
+//   call=   close | open | rename | link | unlink | alloc | fsync | flock
 //           open: open, openat (and their 64-bit names); rename: rename, renameat, renameat2;
 //           unlink: unlink, unlinkat, remove; alloc: malloc, calloc, realloc, memalign,
-//           aligned_alloc, posix_memalign (operator new goes through them)
-//   path=   the file the call names (a close: the name its descriptor was opened with; a
-//           rename or link: the source). A path matches when it is the name or ends in "/name".
+//           aligned_alloc, posix_memalign (operator new goes through them); fsync: fsync,
+//           fdatasync
+//   path=   the file the call names (a close, fsync or flock: the name its descriptor was
+//           opened with, "." for the working folder; a rename or link: the source). A path
+//           matches when it is the name or ends in "/name".
 //   to=     rename and link: the target
 //   mode=   open and close: r (opened read-only) or w (opened for writing or created)
 //   errno=  the error the call gives: a name such as ENOSPC, or a number; EIO by default,
@@ -17,6 +19,8 @@
 //   after=  calls count only once a file of this name has been opened successfully
 //   nth=    the first matching call that fails (1 by default); count=: how many fail from
 //           there on (1 by default, 0 for every one)
+//   signal= instead of failing, the process sends itself this signal (KILL, TERM, INT, HUP or
+//           a number) just before the call, which then goes through: a kill at that moment
 // A close that fails still releases its descriptor, as the kernel does after a failed flush.
 //
 // PRICETRACK_FAULT_TRACE names a file that receives one line per failure made, for building
@@ -25,6 +29,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stddef.h>
 #include <stdlib.h>
@@ -42,7 +47,7 @@ void* __libc_memalign(size_t alignment, size_t size);
 
 namespace {
 
-enum class Call { none, close, open, rename, link, unlink, alloc };
+enum class Call { none, close, open, rename, link, unlink, alloc, fsync, flock };
 enum class Mode { any, read, write };
 
 constexpr int max_rules = 8;
@@ -56,6 +61,7 @@ struct Rule {
   char after[max_text] = {};
   Mode mode = Mode::any;
   int error = 0;
+  int signal = 0;
   unsigned long long min_size = 0;
   unsigned long long max_size = ~0ull;
   long nth = 1;
@@ -84,6 +90,7 @@ constexpr ErrorName error_names[] = {
     {"EPERM", EPERM},   {"EEXIST", EEXIST}, {"EINVAL", EINVAL}, {"ENOSYS", ENOSYS},
     {"ENOMEM", ENOMEM}, {"EROFS", EROFS},   {"EXDEV", EXDEV},   {"ENOENT", ENOENT},
     {"EMFILE", EMFILE}, {"EBUSY", EBUSY},   {"EINTR", EINTR},   {"ENFILE", ENFILE},
+    {"ENOLCK", ENOLCK}, {"EISDIR", EISDIR},
 };
 
 void copy_text(char* to, const char* from, size_t length) {
@@ -106,12 +113,22 @@ int parse_error(const char* text, size_t length) {
   return EIO;
 }
 
+int parse_signal(const char* text, size_t length) {
+  if (length > 0 && text[0] >= '0' && text[0] <= '9') return static_cast<int>(parse_number(text, length));
+  static constexpr ErrorName signals[] = {{"KILL", SIGKILL}, {"TERM", SIGTERM}, {"INT", SIGINT}, {"HUP", SIGHUP}};
+  for (const ErrorName& known : signals) {
+    if (strlen(known.name) == length && memcmp(known.name, text, length) == 0) return known.value;
+  }
+  return SIGKILL;
+}
+
 Call parse_call(const char* text, size_t length) {
   static constexpr struct {
     const char* name;
     Call call;
   } calls[] = {{"close", Call::close},   {"open", Call::open},     {"rename", Call::rename},
-               {"link", Call::link},     {"unlink", Call::unlink}, {"alloc", Call::alloc}};
+               {"link", Call::link},     {"unlink", Call::unlink}, {"alloc", Call::alloc},
+               {"fsync", Call::fsync},   {"flock", Call::flock}};
   for (const auto& known : calls) {
     if (strlen(known.name) == length && memcmp(known.name, text, length) == 0) return known.call;
   }
@@ -129,6 +146,7 @@ void parse_setting(Rule& rule, const char* key, size_t key_length, const char* v
   else if (key_is(key, key_length, "after")) copy_text(rule.after, value, length);
   else if (key_is(key, key_length, "mode")) rule.mode = length > 0 && value[0] == 'w' ? Mode::write : Mode::read;
   else if (key_is(key, key_length, "errno")) rule.error = parse_error(value, length);
+  else if (key_is(key, key_length, "signal")) rule.signal = parse_signal(value, length);
   else if (key_is(key, key_length, "size")) rule.min_size = static_cast<unsigned long long>(parse_number(value, length));
   else if (key_is(key, key_length, "max")) rule.max_size = static_cast<unsigned long long>(parse_number(value, length));
   else if (key_is(key, key_length, "nth")) rule.nth = parse_number(value, length);
@@ -204,6 +222,11 @@ int fault_for(Call call, const char* path, const char* to, Mode mode, unsigned l
     if (call == Call::alloc && (size < rule.min_size || size > rule.max_size)) continue;
     const long number = ++rule.seen;
     if (number < rule.nth || (rule.count > 0 && number >= rule.nth + rule.count)) continue;
+    if (rule.signal != 0) {
+      trace("signal before", path, 0);
+      kill(getpid(), rule.signal);
+      continue;
+    }
     return rule.error;
   }
   return 0;
@@ -270,6 +293,24 @@ void* refuse(unsigned long long size, int error) {
   trace(what, nullptr, error);
   errno = error;
   return nullptr;
+}
+
+// The path and mode that a descriptor was opened with, when the shim saw it open.
+bool known_descriptor(int descriptor, char (&path)[max_text], Mode& mode) {
+  if (descriptor < 0 || descriptor >= max_descriptors || descriptors[descriptor].path[0] == '\0') return false;
+  memcpy(path, descriptors[descriptor].path, max_text);
+  mode = descriptors[descriptor].mode;
+  return true;
+}
+
+template <typename Next>
+int descriptor_call(Call call, const char* what, int descriptor, Next&& next) {
+  char path[max_text] = {};
+  Mode mode = Mode::any;
+  if (known_descriptor(descriptor, path, mode)) {
+    if (const int error = fault_for(call, path, nullptr, mode, 0)) return fail_with(what, path, error);
+  }
+  return next();
 }
 
 }  // namespace
@@ -392,6 +433,24 @@ int remove(const char* path) noexcept {
   using Next = int (*)(const char*);
   static Next next = next_function<Next>("remove");
   return next(path);
+}
+
+int fsync(int descriptor) {
+  using Next = int (*)(int);
+  static Next next = next_function<Next>("fsync");
+  return descriptor_call(Call::fsync, "fsync", descriptor, [&] { return next(descriptor); });
+}
+
+int fdatasync(int descriptor) {
+  using Next = int (*)(int);
+  static Next next = next_function<Next>("fdatasync");
+  return descriptor_call(Call::fsync, "fdatasync", descriptor, [&] { return next(descriptor); });
+}
+
+int flock(int descriptor, int operation) noexcept {
+  using Next = int (*)(int, int);
+  static Next next = next_function<Next>("flock");
+  return descriptor_call(Call::flock, "flock", descriptor, [&] { return next(descriptor, operation); });
 }
 
 // The allocator is reached through glibc's own entry points, so that no lookup (which itself
