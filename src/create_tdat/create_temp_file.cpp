@@ -1,5 +1,9 @@
 // The `-o` command: reads one price list and writes its count file N.tdat, one line per
 // category and subcategory with the total quantity of its items.
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "create_tdat/field_scanner.h"
 #include "create_tdat/line_classification.h"
 #include "create_tdat/price_findings.h"
@@ -212,14 +216,15 @@ ExitCode find_separator_line(PriceRun& run, bool& in_utf16) {
 // `stop` set.
 ExitCode confirm_overwrite(bool& stop) {
   console::print(Stream::out, msg::overwrite_prompt);
-  std::string answer;
-  if (!console::read_reply(answer, reply_limit)) {
+  std::vector<std::string> readings;
+  if (!console::read_reply(readings, reply_limit)) {
     // No reply can be read: nothing is overwritten without one.
     console::print(Stream::out, "\n");
     stop = true;
     return ExitCode::bad_input;
   }
-  stop = reply_declines(answer);
+  // A mistaken "no" loses nothing; a mistaken "yes" loses the count file.
+  stop = std::any_of(readings.begin(), readings.end(), reply_declines);
   return ExitCode::ok;
 }
 

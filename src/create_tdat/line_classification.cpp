@@ -64,11 +64,11 @@ std::string_view field_text(std::string_view line, std::size_t start, char separ
   return rest.substr(0, rest.find(separator));
 }
 
-bool reply_declines(std::string_view reply) {
-  if (reply.empty()) return false;
-  const auto first = static_cast<unsigned char>(reply[0]);
-  if (first == 'n' || first == 'N' || first == 0xAD || first == 0x8D) return true;
-  return reply.starts_with("\xD0\xBD") || reply.starts_with("\xD0\x9D");
+bool reply_declines(std::string_view reply_utf8) {
+  for (const std::string_view declining : {"n", "N", "н", "Н", "т", "Т"}) {
+    if (reply_utf8.starts_with(declining)) return true;
+  }
+  return false;
 }
 
 }  // namespace pricetrack

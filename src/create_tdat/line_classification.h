@@ -77,7 +77,8 @@ inline std::int32_t saturating_add(std::int32_t total, std::int32_t value) {
   return static_cast<std::int32_t>(sum);
 }
 
-// A reply to the overwrite prompt that declines: it begins with n, N, н or Н (CP866 or UTF-8).
-bool reply_declines(std::string_view reply);
+// A reply to the overwrite prompt, read as UTF-8, that declines: it begins with n, N, н or Н, or
+// with т or Т, which the N key types while the Russian keyboard layout is on.
+bool reply_declines(std::string_view reply_utf8);
 
 }  // namespace pricetrack

@@ -22,9 +22,9 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     // The argument vector is the one thing made before a command can report its own failure.
     pricetrack::console::report(pricetrack::msg::no_memory, ENOMEM);
-    return pricetrack::exit_value(ExitCode::no_memory);
+    return pricetrack::exit_value(pricetrack::console::finish(ExitCode::no_memory));
   }
-  return pricetrack::exit_value(
+  return pricetrack::exit_value(pricetrack::console::finish(
       pricetrack::run_command_line(words, {pricetrack::create_temp_file, pricetrack::create_result,
-                                           pricetrack::check_price_list}));
+                                           pricetrack::check_price_list})));
 }

@@ -131,4 +131,9 @@ inline constexpr auto check_place_quantity = cp866("  строка %d: \"%s\" у
 inline constexpr auto check_place_name = cp866("  строка %d: \"%s\"\n");
 inline constexpr auto check_more_places = cp866("  и ещё %d\n");
 
+// Console: the character set of the messages, and standard output that cannot be written.
+inline constexpr auto unknown_charset = cp866(
+    "Неизвестная кодировка в PRICETRACK_CHARSET: \"%s\" - сообщения выводятся как обычно\n");
+inline constexpr auto standard_output_failed = cp866("Ошибка вывода сообщений на стандартный вывод");
+
 }  // namespace pricetrack::msg

@@ -1,12 +1,16 @@
 // The console: everything the tool prints and the one reply it reads. The tool's own texts
-// are CP866; a file or a pipe receives the CP866 bytes, a Linux terminal that shows UTF-8
-// receives them converted, and a Windows console shows them through its wide-character
-// interface whatever its code page. Names and the system's error texts are never altered.
+// are CP866; a file or a pipe receives the CP866 bytes, a terminal receives them in the set its
+// locale names, a Windows console shows them through its wide-character interface whatever its
+// code page, and PRICETRACK_CHARSET names a set for all of them. Names and the system's error
+// texts are never altered. A failed write is kept until the run ends (`finish`).
 #pragma once
 
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "main/exit_code.h"
 
 namespace pricetrack::console {
 
@@ -40,8 +44,15 @@ inline void report(std::string_view text, int error_number) { report(text, {}, e
 // Text that is CP866 by contract but not the tool's own (the help file).
 void print_cp866(Stream stream, std::string_view bytes);
 
-// Reads one line of standard input, at most `limit` bytes of it, line end included. False
-// when standard input is at its end and nothing could be read.
-bool read_reply(std::string& reply, std::size_t limit);
+// Reads one line of standard input, at most `limit` bytes of it, line end included, and gives
+// it as UTF-8 read in each character set it may be in: the one it was typed in on a terminal;
+// from a pipe or a file, whose set nobody knows, every set a user's reply comes in. False when
+// standard input is at its end and nothing could be read.
+bool read_reply(std::vector<std::string>& readings, std::size_t limit);
+
+// The end of a run that would end with `code`: when a write to standard output or error failed,
+// the failure is reported once on standard error, and a run that would have succeeded ends with
+// bad_input instead. Returns the code to end with.
+ExitCode finish(ExitCode code);
 
 }  // namespace pricetrack::console

@@ -85,12 +85,12 @@ TEST(FieldText, StopsAtTheClosingQuoteOrTheSeparator) {
   EXPECT_EQ(field_text("a;b", 3, ';'), "");
 }
 
-TEST(Reply, DeclinesOnlyOnAnN) {
-  for (const char* reply : {"n\n", "N", "no", "NO\n", "\xAD\xA5\xE2\n", "\x8D\xA5\xE2",
-                            "\xD0\xBD\xD0\xB5\xD1\x82\n", "\xD0\x9D\xD0\x95\xD0\xA2"}) {
+TEST(Reply, DeclinesOnTheLettersOfTheNKey) {
+  // The reply as UTF-8; in which sets the bytes typed were read is the console's concern.
+  for (const char* reply : {"n\n", "N", "no", "NO\n", "нет\n", "Нет", "НЕТ", "н", "т\n", "Т", "тет"}) {
     EXPECT_TRUE(reply_declines(reply)) << reply;
   }
-  for (const char* reply : {"", "\n", "y\n", "Y", "yes", "\xA4\xA0\n", "\xD0\xB4\xD0\xB0", " n", "\xD0"}) {
+  for (const char* reply : {"", "\n", "y\n", "Y", "yes", "да\n", "Да", " n", " нет", "\xD0", "\xD1", "ь", "р"}) {
     EXPECT_FALSE(reply_declines(reply)) << reply;
   }
 }

@@ -98,6 +98,8 @@ void report(std::string_view format, std::initializer_list<Arg> args, int error_
 
 void print_cp866(Stream stream, std::string_view bytes) { print(stream, bytes, {}); }
 
-bool read_reply(std::string&, std::size_t) { return false; }
+bool read_reply(std::vector<std::string>&, std::size_t) { return false; }
+
+ExitCode finish(ExitCode code) { return code; }
 
 }  // namespace pricetrack::console

@@ -81,10 +81,11 @@ TEST(ConsoleTerminal, UsageIsShownInUtf8OnAUtf8Terminal) {
   EXPECT_FALSE(contains(shown.bytes, std::string(msg::usage_open)));
 }
 
-TEST(ConsoleTerminal, APipeAndANonUtf8TerminalGetCp866) {
+TEST(ConsoleTerminal, APipeGetsCp866AndAnAsciiTerminalUtf8) {
   std::string usage_cp866 = std::string(msg::usage_heading) + "pricetrack";
   EXPECT_EQ(run_tool({"-h"}, "C.UTF-8", false).bytes.substr(0, usage_cp866.size()), usage_cp866);
-  EXPECT_EQ(run_tool({"-h"}, "C", true).bytes.substr(0, usage_cp866.size()), usage_cp866);
+  // A C locale says nothing of the terminal, and terminals today show UTF-8.
+  EXPECT_TRUE(contains(run_tool({"-h"}, "C", true).bytes, "\n  Использование: \n\npricetrack"));
 }
 
 TEST(ConsoleTerminal, WordsAndSystemTextsAreWrittenUnchanged) {

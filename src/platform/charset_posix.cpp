@@ -1,0 +1,131 @@
+// The POSIX side of the character sets: the locale names the terminal's set, iconv converts.
+#include "platform/charset.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <new>
+
+namespace pricetrack::charset {
+namespace {
+
+// iconv wants its names terminated; a name that does not fit is no set's name.
+struct TerminatedName {
+  explicit TerminatedName(std::string_view name) : fits(name.size() <= Name::longest) {
+    if (fits) std::memcpy(text, name.data(), name.size());
+  }
+  char text[Name::longest + 1] = {};
+  bool fits;
+};
+
+iconv_t open_converter(std::string_view to, std::string_view from) {
+  const TerminatedName to_name(to);
+  const TerminatedName from_name(from);
+  if (!to_name.fits || !from_name.fits) {
+    errno = EINVAL;
+    return reinterpret_cast<iconv_t>(-1);
+  }
+  return iconv_open(to_name.text, from_name.text);
+}
+
+bool opened(iconv_t converter) { return converter != reinterpret_cast<iconv_t>(-1); }
+
+bool is_ascii_codeset(std::string_view codeset) {
+  return codeset == "ANSI_X3.4-1968" || codeset == "ASCII" || codeset == "US-ASCII" ||
+         codeset == "646";
+}
+
+}  // namespace
+
+bool is_known(std::string_view name) {
+  const iconv_t converter = open_converter(name, "UTF-8");
+  if (!opened(converter)) return errno != EINVAL;  // short of memory is not unknown
+  iconv_close(converter);
+  return true;
+}
+
+Name terminal_charset() {
+  // The locale is taken only to learn its set, then put back: everything else the tool does
+  // (the system's error texts among it) stays in the C locale's bytes.
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const Name saved = name_of(current != nullptr ? current : "C");
+  Name codeset;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    const char* locale_codeset = nl_langinfo(CODESET);
+    if (locale_codeset != nullptr) codeset = name_of(locale_codeset);
+  }
+  std::setlocale(LC_CTYPE, saved.empty() ? "C" : saved.text);
+  if (codeset.empty() || is_ascii_codeset(codeset.view())) return name_of("UTF-8");
+  return codeset;
+}
+
+Cp866Encoder::~Cp866Encoder() {
+  if (open) iconv_close(static_cast<iconv_t>(handle));
+}
+
+int open_cp866_encoder(std::string_view target, Cp866Encoder& encoder) {
+  const iconv_t converter = open_converter(target, "CP866");
+  if (!opened(converter)) return errno == EINVAL ? EINVAL : ENOMEM;
+  encoder.handle = converter;
+  encoder.open = true;
+  return 0;
+}
+
+std::size_t encode_cp866(const Cp866Encoder& encoder, std::string_view& cp866, char* out,
+                         std::size_t room) {
+  const auto converter = static_cast<iconv_t>(encoder.handle);
+  char* input = const_cast<char*>(cp866.data());
+  std::size_t input_left = cp866.size();
+  char* output = out;
+  std::size_t output_left = room;
+  while (input_left > 0 && output_left >= longest_character) {
+    if (iconv(converter, &input, &input_left, &output, &output_left) != static_cast<std::size_t>(-1)) {
+      break;
+    }
+    if (errno == E2BIG) break;
+    // CP866 is one byte a character, so the byte the target set lacks is skipped exactly.
+    *output++ = '?';
+    --output_left;
+    ++input;
+    --input_left;
+  }
+  // A stateful target set (such as UTF-7) is brought back to its initial state.
+  iconv(converter, nullptr, nullptr, &output, &output_left);
+  cp866.remove_prefix(cp866.size() - input_left);
+  return static_cast<std::size_t>(output - out);
+}
+
+bool append_as_utf8(std::string_view from, std::string_view bytes, std::string& utf8) {
+  const iconv_t converter = open_converter("UTF-8", from);
+  if (!opened(converter)) {
+    if (errno == EINVAL) return false;
+    throw std::bad_alloc();
+  }
+  struct Closer {
+    iconv_t converter;
+    ~Closer() { iconv_close(converter); }
+  } closer{converter};
+
+  char* input = const_cast<char*>(bytes.data());
+  std::size_t input_left = bytes.size();
+  char block[1024];
+  while (input_left > 0) {
+    char* output = block;
+    std::size_t output_left = sizeof block;
+    const std::size_t result = iconv(converter, &input, &input_left, &output, &output_left);
+    const int error = errno;
+    utf8.append(block, static_cast<std::size_t>(output - block));
+    if (result != static_cast<std::size_t>(-1) || error == E2BIG) continue;
+    // EILSEQ, or EINVAL for a character cut off at the end: the byte is no character.
+    utf8.append("\xEF\xBF\xBD");
+    ++input;
+    --input_left;
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  }
+  return true;
+}
+
+}  // namespace pricetrack::charset
