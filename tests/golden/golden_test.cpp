@@ -133,7 +133,8 @@ std::string with_crlf(const std::string& text) {
   return converted;
 }
 
-// The environment of the tool: no locale of the caller's; under Wine a prefix of its own.
+// The environment of the tool: no locale or message charset of the caller's; under Wine a prefix
+// of its own.
 std::vector<std::string> child_environment();
 
 // Runs a helper program to its end with its output thrown away; its exit code, -1 when it did
@@ -292,7 +293,10 @@ std::vector<std::string> child_environment() {
   std::vector<std::string> environment_text;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view text = *entry;
-    if (text.starts_with("LC_") || text.starts_with("LANG=") || text.starts_with("LANGUAGE=")) continue;
+    if (text.starts_with("LC_") || text.starts_with("LANG=") || text.starts_with("LANGUAGE=") ||
+        text.starts_with("PRICETRACK_CHARSET=")) {
+      continue;
+    }
     if (!options.wine.empty() &&
         (text.starts_with("WINE") || text.starts_with("DISPLAY=") ||
          text.starts_with("WAYLAND_DISPLAY=") || text.starts_with("LOCPATH="))) {
