@@ -1,7 +1,9 @@
 // The `-a` and `-c` commands: the inputs of the file list merged by name, written as the next
 // average file N.adat (the mean of each name's non-zero values) or result table N.csv (every
 // value, one column per input file).
+#include <algorithm>
 #include <cerrno>
+#include <span>
 #include <new>
 
 #include "create_result/merge.h"
@@ -15,24 +17,39 @@
 namespace pricetrack {
 namespace {
 
-// The records in name order, and for a result table the row that one record is gathered in.
+// Rows of a result table are gathered this many at a time: for each input file, the values of
+// rows that lie side by side in its column are read together, instead of one row's values 4 KiB
+// and more apart.
+constexpr std::size_t rows_per_gather = 16;
+
+// The records in name order, and for a result table the rows being gathered, one after another.
 struct OutputOrder {
   std::vector<std::uint32_t> records;
-  std::vector<std::int32_t> row;
+  std::vector<std::int32_t> rows;
 };
 
+void write_table_rows(const MergeTable& table, OutputOrder& order, OutputFile& output) {
+  const std::size_t files_count = table.files_count;
+  const std::int32_t* columns[rows_per_gather];
+  for (std::size_t first = 0; first < order.records.size(); first += rows_per_gather) {
+    const std::size_t count = std::min(rows_per_gather, order.records.size() - first);
+    for (std::size_t row = 0; row < count; ++row) columns[row] = &value_at(table, order.records[first + row], 0);
+    for (std::size_t slot = 0; slot < files_count; ++slot) {
+      const std::size_t offset = slot << table.tile_shift;
+      std::int32_t* gathered = order.rows.data() + slot;
+      for (std::size_t row = 0; row < count; ++row) gathered[row * files_count] = columns[row][offset];
+    }
+    for (std::size_t row = 0; row < count; ++row) {
+      write_table_row(output, table.records[order.records[first + row]].name_view(),
+                      std::span(order.rows.data() + row * files_count, files_count));
+    }
+  }
+}
+
 void write_records(const MergeTable& table, OutputOrder& order, OutputFile& output) {
+  if (table.kind == MergeKind::table) return write_table_rows(table, order, output);
   for (const std::uint32_t record : order.records) {
-    const std::string_view name = table.records[record].name_view();
-    if (table.kind == MergeKind::average) {
-      write_keyed_line(output, name, average_of(table.averages[record]));
-      continue;
-    }
-    const std::int32_t* column_values = &value_at(table, record, 0);
-    for (std::size_t slot = 0; slot < order.row.size(); ++slot) {
-      order.row[slot] = column_values[slot << table.tile_shift];
-    }
-    write_table_row(output, name, order.row);
+    write_keyed_line(output, table.records[record].name_view(), average_of(table.averages[record]));
   }
 }
 
@@ -47,7 +64,7 @@ ExitCode write_output(const MergeTable& table, std::string_view extension) {
   OutputFile output;
   try {
     order.records = records_in_name_order(table);
-    order.row.resize(table.kind == MergeKind::table ? table.files_count : 0);
+    order.rows.resize(table.kind == MergeKind::table ? rows_per_gather * table.files_count : 0);
   } catch (const std::bad_alloc&) {
     return report_no_memory();
   }

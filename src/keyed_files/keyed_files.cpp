@@ -59,7 +59,7 @@ void write_table_row(OutputFile& output, std::string_view name, std::span<const 
     }
     char* column = output.buffer.get() + output.used;
     column[0] = ',';
-    output.used += static_cast<std::size_t>(std::to_chars(column + 1, column + longest_column, value).ptr - column);
+    output.used += static_cast<std::size_t>(format_int32(column + 1, value) - column);
   }
   write_line_end(output);
 }

@@ -2,6 +2,7 @@
 // the file is closed, which is where a full disk shows.
 #pragma once
 
+#include <bit>
 #include <charconv>
 #include <cstddef>
 #include <cstring>
@@ -51,6 +52,37 @@ inline void write_number(OutputFile& output, std::int64_t number) {
 }
 
 inline void write_line_end(OutputFile& output) { write_text(output, fs::line_end); }
+
+// The decimal digits of 0 to 99, two bytes each.
+extern const char two_digits[200];
+
+// Writes `value` in decimal at `out`, which has room for 11 bytes, two digits per step from
+// the end; gives the end. The same bytes as std::to_chars.
+inline char* format_int32(char* out, std::int32_t value) {
+  std::uint32_t magnitude = static_cast<std::uint32_t>(value);
+  if (value < 0) {
+    *out++ = '-';
+    magnitude = 0u - magnitude;
+  }
+  static constexpr std::uint32_t powers_of_ten[10] = {1,      10,      100,      1000,      10000,
+                                                      100000, 1000000, 10000000, 100000000, 1000000000};
+  // The bit width gives the number of digits or one less (1233 / 4096 is just over log10 2).
+  const auto estimate = static_cast<std::size_t>((std::bit_width(magnitude | 1) * 1233) >> 12);
+  const std::size_t digits = estimate + ((magnitude | 1) >= powers_of_ten[estimate] ? 1 : 0);
+  char* const end = out + digits;
+  char* at = end;
+  while (magnitude >= 100) {
+    at -= 2;
+    std::memcpy(at, two_digits + 2 * (magnitude % 100), 2);
+    magnitude /= 100;
+  }
+  if (magnitude >= 10) {
+    std::memcpy(at - 2, two_digits + 2 * magnitude, 2);
+  } else {
+    at[-1] = static_cast<char>('0' + magnitude);
+  }
+  return end;
+}
 
 // Writes what is buffered and closes the file: 0, or the first error of any write or of the close.
 int close_output(OutputFile& output);
