@@ -69,4 +69,20 @@ inline KeyedLine split_keyed_line(std::string_view line) {
   return split_unquoted_keyed_line(line);
 }
 
+// A result-table row taken apart: the name, and the text after it that holds the values
+// (",5,0,7"). Values hold no double quote, so a quoted name closes at the last one of the row.
+struct TableRow {
+  std::string_view name;
+  std::string_view values;
+};
+
+inline TableRow split_table_row(std::string_view line) {
+  if (!line.empty() && line.front() == '"') {
+    const std::size_t closing = line.rfind('"');
+    if (closing > 0) return {line.substr(1, closing - 1), line.substr(closing + 1)};
+  }
+  const std::size_t comma = std::min(line.find(','), line.size());
+  return {line.substr(0, comma), line.substr(comma)};
+}
+
 }  // namespace pricetrack

@@ -23,4 +23,8 @@ ExitCode create_result(std::span<const std::string> raw_files, int quantity,
 // `--check`: explains the price list `price_filename` as `-o` would read it, and writes no file.
 ExitCode check_price_list(const std::string& price_filename);
 
+// `--report`: draws the result table `table_word` (a number, or a number and ".csv"; the
+// newest table when empty) as the page N.html beside it.
+ExitCode create_report(std::string_view table_word);
+
 }  // namespace pricetrack

@@ -89,6 +89,10 @@ ExitCode run_command_line(std::span<const std::string> argv, const CommandEntryP
     return commands.check_price_list(argv[2]);
   }
 
+  if (begins_with(command, "-r") || begins_with(command, "--report")) {
+    return commands.create_report(argv.size() > 2 ? std::string_view(argv[2]) : std::string_view());
+  }
+
   console::print(console::Stream::out, msg::unknown_parameter, {command});
   print_help(program_title, 0);
   return ExitCode::ok;

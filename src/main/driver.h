@@ -15,6 +15,7 @@ struct CommandEntryPoints {
   ExitCode (*create_result)(std::span<const std::string> raw_files, int quantity,
                             std::string_view extension);
   ExitCode (*check_price_list)(const std::string& price_filename);
+  ExitCode (*create_report)(std::string_view table_word);
 };
 
 // Runs the command line `argv` (element 0 the program's name) and returns the exit code.

@@ -26,5 +26,6 @@ int main(int argc, char** argv) {
   }
   return pricetrack::exit_value(pricetrack::console::finish(
       pricetrack::run_command_line(words, {pricetrack::create_temp_file, pricetrack::create_result,
-                                           pricetrack::check_price_list})));
+                                           pricetrack::check_price_list,
+                                           pricetrack::create_report})));
 }

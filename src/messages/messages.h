@@ -2,6 +2,8 @@
 // the program. "%s" and "%d" mark where the console fills in a name or a number.
 #pragma once
 
+#include <string_view>
+
 #include "messages/cp866.h"
 
 namespace pricetrack::msg {
@@ -135,5 +137,42 @@ inline constexpr auto check_more_places = cp866("  и ещё %d\n");
 inline constexpr auto unknown_charset = cp866(
     "Неизвестная кодировка в PRICETRACK_CHARSET: \"%s\" - сообщения выводятся как обычно\n");
 inline constexpr auto standard_output_failed = cp866("Ошибка вывода сообщений на стандартный вывод");
+
+// Trend report (--report): the console's lines, then the page's texts, which stay UTF-8 as
+// the page declares.
+inline constexpr auto report_written = cp866("Отчёт записан в файл: %s\n");
+inline constexpr auto report_bad_number = cp866(
+    "Неверный номер таблицы результатов \"%s\": укажите число, например --report 3\n");
+inline constexpr auto report_no_table_yet =
+    cp866("Таблиц результатов ещё нет: сначала соберите таблицу командой -c");
+inline constexpr auto report_replace_failed = cp866("Не удалось заменить файл \"%s\"");
+
+namespace page {
+inline constexpr std::string_view title = "Динамика остатков по таблице ";
+inline constexpr std::string_view rows_count = "Строк: ";
+inline constexpr std::string_view periods_count = ", периодов: ";
+inline constexpr std::string_view explanation =
+    "Период — столбец таблицы, в том порядке, в каком были названы файлы при её сборке. "
+    "Ноль значит, что в этом периоде строки нет: на графиках это разрыв линии, а изменение "
+    "считается от первого до последнего периода, в котором строка есть.";
+inline constexpr std::string_view empty_table = "Таблица пуста: в ней нет ни одной строки.";
+inline constexpr std::string_view fell_most = "Сильнее всего упали";
+inline constexpr std::string_view rose_most = "Сильнее всего выросли";
+inline constexpr std::string_view no_falls = "Ни одна категория не упала.";
+inline constexpr std::string_view no_rises = "Ни одна категория не выросла.";
+inline constexpr std::string_view too_few_periods =
+    "Изменения видны, когда в таблице хотя бы два периода.";
+inline constexpr std::string_view charts = "Категории";
+inline constexpr std::string_view no_charts = "В таблице нет строк категорий и подкатегорий.";
+inline constexpr std::string_view no_figures = "нет данных";
+inline constexpr std::string_view period_axis = "Период";
+inline constexpr std::string_view value_axis = "Остаток";
+inline constexpr std::string_view all_rows = "Все строки";
+inline constexpr std::string_view name_column = "Название";
+inline constexpr std::string_view trend_column = "Динамика";
+inline constexpr std::string_view change_column = "Изменение";
+inline constexpr std::string_view percent_column = "%";
+inline constexpr std::string_view category_number = "Категория ";
+}  // namespace page
 
 }  // namespace pricetrack::msg

@@ -93,6 +93,12 @@ int rename_no_replace(const std::string& from, const std::string& to) {
   }
 }
 
+int rename_replacing(const std::string& from, const std::string& to) {
+  // The runtime's rename refuses an existing target; this call replaces it in one step.
+  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
+  return GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+}
+
 int remove_file(const std::string& path) {
   try {
     if (_wremove(wide::native_path(path).c_str()) != 0) return errno;

@@ -60,6 +60,16 @@ bool is_key_line(std::string_view line, std::string_view key) {
   return line.starts_with(key) && line.find(' ') != std::string_view::npos;
 }
 
+// The number on the first key line of `key`; 0 without one.
+std::int32_t counter_in(std::string_view content, std::string_view key) {
+  std::size_t position = 0;
+  TextLine line;
+  while (next_line(content, position, line)) {
+    if (is_key_line(line.text, key)) return leading_number(line.text.substr(line.text.find(' ')));
+  }
+  return 0;
+}
+
 int create_system_file(OutputFile& output) {
   if (const int error = open_output(system_file_name, output); error != 0) return error;
   for (const std::string_view key : {temp_file_key, average_file_key, result_file_key}) {
@@ -131,15 +141,7 @@ ExitCode next_file_name(SystemFile& system_file, std::string_view key, std::stri
     return failure;
   }
 
-  std::int32_t counter = 0;
-  std::size_t position = 0;
-  TextLine line;
-  while (next_line(content, position, line)) {
-    if (is_key_line(line.text, key)) {
-      counter = leading_number(line.text.substr(line.text.find(' ')));
-      break;
-    }
-  }
+  const std::int32_t counter = counter_in(content, key);
   if (counter == std::numeric_limits<std::int32_t>::max()) {
     console::report(msg::system_file_failed, EOVERFLOW);
     return failure;
@@ -289,6 +291,29 @@ ExitCode update_system_file(SystemFile& system_file, std::string_view key) {
       break;
   }
   fs::close_file(system_file.lock);
+  return ExitCode::ok;
+}
+
+ExitCode newest_file_number(std::string_view key, std::int32_t& counter) {
+  counter = 0;
+  // A folder where nothing ran yet gets no lock file from a mere look.
+  if (!fs::name_exists(system_file_name) && !fs::name_exists(backup_name)) return ExitCode::ok;
+  fs::File lock;
+  fs::lock_exclusive(lock_name, lock);
+  if (fs::name_exists(backup_name)) {
+    console::put_line(msg::backup_left_over);
+    return failure;
+  }
+  fs::File reading;
+  std::string content;
+  int error = fs::open_for_reading(system_file_name, reading);
+  if (error == ENOENT) return ExitCode::ok;
+  if (error == 0) error = read_whole(reading, content);
+  if (error != 0) {
+    console::report(msg::open_failed, {system_file_name, system_file_name}, error);
+    return ExitCode::bad_input;
+  }
+  counter = counter_in(content, key);
   return ExitCode::ok;
 }
 

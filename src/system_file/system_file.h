@@ -40,4 +40,10 @@ ExitCode next_file_name(SystemFile& system_file, std::string_view key, std::stri
 // no_memory (files.dat untouched) or output_failed (each reported).
 ExitCode update_system_file(SystemFile& system_file, std::string_view key);
 
+// The counter of `key` as it stands, read under the lock and left unchanged: the number of the
+// newest output file of that kind, 0 when none was written (also when there is no files.dat).
+// bad_input when files.dat cannot be read, output_failed after an update that did not finish
+// (each reported).
+ExitCode newest_file_number(std::string_view key, std::int32_t& counter);
+
 }  // namespace pricetrack

@@ -37,6 +37,11 @@ ExitCode fake_check_price_list(const std::string& price_filename) {
   return calls.result;
 }
 
+ExitCode fake_create_report(std::string_view table_word) {
+  calls.log += "p(" + std::string(table_word) + ")";
+  return calls.result;
+}
+
 struct Outcome {
   std::string out;
   std::string log;
@@ -47,7 +52,7 @@ Outcome run(std::vector<std::string> words, ExitCode command_result = ExitCode::
   words.insert(words.begin(), "pt");
   calls = {"", command_result};
   testing::internal::CaptureStdout();
-  const int exit_code = exit_value(run_command_line(words, {fake_create_temp_file, fake_create_result, fake_check_price_list}));
+  const int exit_code = exit_value(run_command_line(words, {fake_create_temp_file, fake_create_result, fake_check_price_list, fake_create_report}));
   return {testing::internal::GetCapturedStdout(), calls.log, exit_code};
 }
 
@@ -114,6 +119,14 @@ TEST(CommandLine, ChoosesTheCommandByItsMatchingRules) {
       {{"--checks", "p.csv"}, unknown("--checks"), "", 0},
       {{"--chec", "p.csv"}, unknown("--chec"), "", 0},
       {{"-a", "1", "--check", "2"}, "", "r(3,.adat,1,--check,2)", 0},
+      {{"--report"}, "", "p()", 0},
+      {{"--report", "3", "4"}, "", "p(3)", 0},
+      {{"-r", "3"}, "", "p(3)", 0},
+      {{"-rx", "3"}, "", "p(3)", 0},
+      {{"--reports", "2.csv"}, "", "p(2.csv)", 0},
+      {{"--repor", "3"}, unknown("--repor"), "", 0},
+      {{"--report", "-h"}, usage(), "", 0},
+      {{"-a", "1", "-r", "2"}, "", "r(3,.adat,1,-r,2)", 0},
   };
   for (const DriverCase& c : cases) {
     const Outcome outcome = run(c.words);
@@ -132,13 +145,14 @@ TEST(CommandLine, ReturnsTheCommandResultUnchanged) {
     EXPECT_EQ(run({"-a", "1"}, result).exit_code, exit_value(result));
     EXPECT_EQ(run({"-c", "1"}, result).exit_code, exit_value(result));
     EXPECT_EQ(run({"--check", "p"}, result).exit_code, exit_value(result));
+    EXPECT_EQ(run({"--report"}, result).exit_code, exit_value(result));
   }
 }
 
 TEST(CommandLine, EmptyArgumentVectorEndsQuietly) {
   calls = {};
   testing::internal::CaptureStdout();
-  const int exit_code = exit_value(run_command_line({}, {fake_create_temp_file, fake_create_result, fake_check_price_list}));
+  const int exit_code = exit_value(run_command_line({}, {fake_create_temp_file, fake_create_result, fake_check_price_list, fake_create_report}));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(exit_code, 0);
 }

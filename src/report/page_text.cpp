@@ -1,0 +1,154 @@
+#include "report/page_text.h"
+
+#include "platform/charset.h"
+
+namespace pricetrack::report {
+namespace {
+
+constexpr std::string_view utf8_name = "UTF-8";
+constexpr std::string_view russian_export = "CP1251";
+
+// Names come from lines, so no name holds a line feed: it parts them in the piece converted.
+constexpr char name_separator = '\n';
+
+// "utf8", "UTF-8" and "utf_8" name one set.
+bool names_utf8(std::string_view charset_name) {
+  std::string letters;
+  for (const char c : charset_name) {
+    if (c != '-' && c != '_') letters.push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c));
+  }
+  return letters == "UTF8";
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80;  // the range of the byte after the lead, narrowed where the
+    unsigned char high = 0xBF; // lead alone would allow an overlong form or a surrogate
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (bytes.size() - i < length) return false;
+    const auto second = static_cast<unsigned char>(bytes[i + 1]);
+    if (second < low || second > high) return false;
+    for (std::size_t k = 2; k < length; ++k) {
+      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+std::string names_charset(std::span<const std::string_view> names) {
+  bool all_utf8 = true;
+  for (const std::string_view name : names) {
+    if (!is_valid_utf8(name)) {
+      all_utf8 = false;
+      break;
+    }
+  }
+  if (all_utf8) return std::string(utf8_name);
+  const charset::Choice chosen = charset::from_environment();
+  if (chosen.known && !names_utf8(chosen.name.view())) {
+    return std::string(chosen.name.view());
+  }
+  return std::string(russian_export);
+}
+
+void convert_names(std::span<const std::string_view> names, Utf8Names& converted) {
+  converted.charset = names_charset(names);
+  converted.text.clear();
+  converted.names.clear();
+  converted.names.reserve(names.size());
+  const bool as_they_are = converted.charset == utf8_name;
+  if (!as_they_are) {
+    std::string joined;
+    for (const std::string_view name : names) {
+      joined.append(name);
+      joined.push_back(name_separator);
+    }
+    if (!charset::append_as_utf8(converted.charset, joined, converted.text)) {
+      converted.text.clear();
+    }
+  }
+  if (as_they_are || converted.text.empty()) {
+    for (const std::string_view name : names) {
+      converted.text.append(name);
+      converted.text.push_back(name_separator);
+    }
+  }
+  std::string_view rest = converted.text;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find(name_separator);
+    converted.names.push_back(rest.substr(0, end));
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+  }
+  converted.names.resize(names.size());
+}
+
+void append_escaped(std::string& html, std::string_view utf8) {
+  std::size_t plain_from = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    std::string_view reference;
+    switch (byte) {
+      case '&': reference = "&amp;"; break;
+      case '<': reference = "&lt;"; break;
+      case '>': reference = "&gt;"; break;
+      case '"': reference = "&quot;"; break;
+      case '\'': reference = "&#39;"; break;
+      default:
+        if ((byte < 0x20 && byte != '\t') || byte == 0x7F) reference = "\xEF\xBF\xBD";
+        break;
+    }
+    if (reference.empty()) continue;
+    html.append(utf8.substr(plain_from, i - plain_from));
+    html.append(reference);
+    plain_from = i + 1;
+  }
+  html.append(utf8.substr(plain_from));
+}
+
+void append_number(std::string& html, std::int64_t number) {
+  if (number < 0) html.append("\xE2\x88\x92");  // U+2212 MINUS SIGN
+  const std::uint64_t magnitude = number < 0 ? 0 - static_cast<std::uint64_t>(number)
+                                             : static_cast<std::uint64_t>(number);
+  const std::string digits = std::to_string(magnitude);
+  if (digits.size() < 5) {
+    html.append(digits);
+    return;
+  }
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) html.append("\xC2\xA0");  // U+00A0
+    html.push_back(digits[i]);
+  }
+}
+
+void append_percent(std::string& html, std::int64_t tenths) {
+  html.append(tenths > 0 ? "+" : tenths < 0 ? "\xE2\x88\x92" : "");
+  const std::int64_t magnitude = tenths < 0 ? -tenths : tenths;
+  append_number(html, magnitude / 10);
+  html.push_back(',');
+  html.push_back(static_cast<char>('0' + magnitude % 10));
+  html.append("\xC2\xA0%");
+}
+
+}  // namespace pricetrack::report

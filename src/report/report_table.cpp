@@ -1,0 +1,97 @@
+#include "report/report_table.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+
+#include "keyed_files/keyed_files.h"
+#include "messages/messages.h"
+#include "platform/console.h"
+#include "platform/line_reader.h"
+
+namespace pricetrack::report {
+namespace {
+
+// Rows are gathered with as many values as they hold; the table is made even at the end,
+// once the widest row is known.
+struct RaggedRows {
+  std::vector<std::int32_t> values;
+  std::vector<std::size_t> value_ends;
+};
+
+void add_row(ReportTable& table, RaggedRows& rows, std::string_view line) {
+  const TableRow row = split_table_row(line);
+  table.name_bytes.append(row.name);
+  table.name_ends.push_back(table.name_bytes.size());
+  // The text before the first comma is what a damaged row holds after its closing quote.
+  std::string_view rest = row.values;
+  std::size_t comma = rest.find(',');
+  while (comma != std::string_view::npos) {
+    rest.remove_prefix(comma + 1);
+    rows.values.push_back(leading_number(rest));
+    comma = rest.find(',');
+  }
+  rows.value_ends.push_back(rows.values.size());
+}
+
+void make_even(ReportTable& table, RaggedRows& rows) {
+  std::size_t widest = 0;
+  std::size_t start = 0;
+  for (const std::size_t end : rows.value_ends) {
+    widest = std::max(widest, end - start);
+    start = end;
+  }
+  table.periods = static_cast<int>(widest);
+  if (widest * rows.value_ends.size() == rows.values.size()) {  // every row as wide
+    table.values = std::move(rows.values);
+    return;
+  }
+  table.values.assign(widest * rows.value_ends.size(), 0);
+  start = 0;
+  for (std::size_t row = 0; row < rows.value_ends.size(); ++row) {
+    std::copy(rows.values.begin() + static_cast<std::ptrdiff_t>(start),
+              rows.values.begin() + static_cast<std::ptrdiff_t>(rows.value_ends[row]),
+              table.values.begin() + static_cast<std::ptrdiff_t>(row * widest));
+    start = rows.value_ends[row];
+  }
+}
+
+ExitCode report_no_memory() {
+  console::report(msg::no_memory, ENOMEM);
+  return ExitCode::no_memory;
+}
+
+}  // namespace
+
+ExitCode read_report_table(const std::string& path, ReportTable& table) {
+  fs::File file;
+  if (const int error = fs::open_for_reading(path, file); error != 0) {
+    console::report(msg::open_failed, {path, path}, error);
+    return ExitCode::bad_input;
+  }
+  LineReader reader;
+  if (!start_line_reader(reader, file)) return report_no_memory();
+  try {
+    RaggedRows rows;
+    Line line;
+    for (;;) {
+      switch (read_line(reader, line)) {
+        case ReadResult::line:
+          add_row(table, rows, line.text);
+          continue;
+        case ReadResult::end:
+          make_even(table, rows);
+          return ExitCode::ok;
+        case ReadResult::error:
+          console::report(msg::read_failed, {path}, reader.error);
+          return ExitCode::bad_input;
+        case ReadResult::no_memory:
+          return report_no_memory();
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return report_no_memory();
+  }
+}
+
+}  // namespace pricetrack::report
