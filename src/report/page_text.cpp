@@ -1,24 +1,12 @@
 #include "report/page_text.h"
 
-#include "platform/charset.h"
+#include "report/cp1251.h"
 
 namespace pricetrack::report {
 namespace {
 
 constexpr std::string_view utf8_name = "UTF-8";
-constexpr std::string_view russian_export = "CP1251";
-
-// Names come from lines, so no name holds a line feed: it parts them in the piece converted.
-constexpr char name_separator = '\n';
-
-// "utf8", "UTF-8" and "utf_8" name one set.
-bool names_utf8(std::string_view charset_name) {
-  std::string letters;
-  for (const char c : charset_name) {
-    if (c != '-' && c != '_') letters.push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c));
-  }
-  return letters == "UTF8";
-}
+constexpr std::string_view russian_export = "Windows-1251";
 
 }  // namespace
 
@@ -58,19 +46,10 @@ bool is_valid_utf8(std::string_view bytes) {
 }
 
 std::string names_charset(std::span<const std::string_view> names) {
-  bool all_utf8 = true;
   for (const std::string_view name : names) {
-    if (!is_valid_utf8(name)) {
-      all_utf8 = false;
-      break;
-    }
+    if (!is_valid_utf8(name)) return std::string(russian_export);
   }
-  if (all_utf8) return std::string(utf8_name);
-  const charset::Choice chosen = charset::from_environment();
-  if (chosen.known && !names_utf8(chosen.name.view())) {
-    return std::string(chosen.name.view());
-  }
-  return std::string(russian_export);
+  return std::string(utf8_name);
 }
 
 void convert_names(std::span<const std::string_view> names, Utf8Names& converted) {
@@ -79,29 +58,25 @@ void convert_names(std::span<const std::string_view> names, Utf8Names& converted
   converted.names.clear();
   converted.names.reserve(names.size());
   const bool as_they_are = converted.charset == utf8_name;
-  if (!as_they_are) {
-    std::string joined;
-    for (const std::string_view name : names) {
-      joined.append(name);
-      joined.push_back(name_separator);
-    }
-    if (!charset::append_as_utf8(converted.charset, joined, converted.text)) {
-      converted.text.clear();
-    }
-  }
-  if (as_they_are || converted.text.empty()) {
-    for (const std::string_view name : names) {
+  std::size_t total = 0;
+  for (const std::string_view name : names) total += name.size();
+  converted.text.reserve(as_they_are ? total : total * 2);
+  // The views are taken once the text stops growing, which moves it.
+  std::vector<std::size_t> ends;
+  ends.reserve(names.size());
+  for (const std::string_view name : names) {
+    if (as_they_are) {
       converted.text.append(name);
-      converted.text.push_back(name_separator);
+    } else {
+      append_cp1251_as_utf8(name, converted.text);
     }
+    ends.push_back(converted.text.size());
   }
-  std::string_view rest = converted.text;
-  while (!rest.empty()) {
-    const std::size_t end = rest.find(name_separator);
-    converted.names.push_back(rest.substr(0, end));
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+  std::size_t start = 0;
+  for (const std::size_t end : ends) {
+    converted.names.push_back(std::string_view(converted.text).substr(start, end - start));
+    start = end;
   }
-  converted.names.resize(names.size());
 }
 
 void append_escaped(std::string& html, std::string_view utf8) {
