@@ -54,9 +54,6 @@ bool name_exists(const std::string& path);
 // Renames `from` to `to`; fails with EEXIST instead of replacing an existing `to`.
 int rename_no_replace(const std::string& from, const std::string& to);
 
-// Renames `from` to `to`, replacing a file `to` in one step, so that no moment is without it.
-int rename_replacing(const std::string& from, const std::string& to);
-
 int remove_file(const std::string& path);
 
 // Waits until this process holds an exclusive lock on the file `path`, which is created when

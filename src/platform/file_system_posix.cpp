@@ -75,11 +75,6 @@ int rename_no_replace(const std::string& from, const std::string& to) {
   return 0;
 }
 
-int rename_replacing(const std::string& from, const std::string& to) {
-  if (std::rename(from.c_str(), to.c_str()) != 0) return errno;
-  return 0;
-}
-
 int remove_file(const std::string& path) {
   if (std::remove(path.c_str()) != 0) return errno;
   return 0;

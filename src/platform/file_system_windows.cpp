@@ -93,19 +93,6 @@ int rename_no_replace(const std::string& from, const std::string& to) {
   }
 }
 
-int rename_replacing(const std::string& from, const std::string& to) {
-  // The runtime's rename refuses an existing target; this call replaces it in one step.
-  try {
-    if (MoveFileExW(wide::native_path(from).c_str(), wide::native_path(to).c_str(),
-                    MOVEFILE_REPLACE_EXISTING)) {
-      return 0;
-    }
-    return GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
-  } catch (const std::bad_alloc&) {
-    return ENOMEM;
-  }
-}
-
 int remove_file(const std::string& path) {
   try {
     if (_wremove(wide::native_path(path).c_str()) != 0) return errno;

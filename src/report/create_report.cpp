@@ -48,7 +48,7 @@ ExitCode write_page(const std::string& html, const std::string& page_name) {
     fs::remove_file(temporary);
     return report_with_hint(msg::write_failed, {}, error);
   }
-  if (error = fs::rename_replacing(temporary, page_name); error != 0) {
+  if (error = fs::replace_file(temporary, page_name); error != 0) {
     fs::remove_file(temporary);
     return report_with_hint(msg::report_replace_failed, {page_name}, error);
   }
