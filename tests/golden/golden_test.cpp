@@ -19,6 +19,11 @@
 //               double quote, so that a "*" in `args` is expanded there by the tool
 //   keep_lf     names of after/ files, one per line ("*" for all), that keep LF line ends on
 //               windows (see below)
+//   modes       "MODE PATH" per line: an octal mode for a path below the working folder ("."
+//               the folder itself), set once the files are in place. The tool then runs as a user
+//               whom the modes bind: the suite's own, or nobody (user and group 65534) when the
+//               suite runs as root, who would pass over them; the files, the folder and the
+//               tool's binaries (copied in) belong to that user
 //   env         more environment of the tool, KEY=VALUE per line, replacing a variable of that
 //               name; "%FAULT_SHIM%" stands for the preload list given with --fault-shim (the
 //               fault-injection library of tests/fault, after the sanitizer's runtime if any)
@@ -38,8 +43,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,6 +83,28 @@ struct RunnerOptions {
 };
 
 RunnerOptions options;
+
+// The user whom a case with modes runs as when the suite runs as root.
+constexpr uid_t unprivileged_user = 65534;
+constexpr gid_t unprivileged_group = 65534;
+
+bool runs_as_root() { return geteuid() == 0; }
+
+// In a child about to start a program of a case with modes: gives up root, if it is held.
+bool give_up_root() {
+  if (!runs_as_root()) return true;
+  return setgroups(0, nullptr) == 0 && setgid(unprivileged_group) == 0 &&
+         setuid(unprivileged_user) == 0;
+}
+
+// Hands everything below `root` to the unprivileged user, when the suite runs as root.
+void hand_over(const stdfs::path& root) {
+  if (!runs_as_root()) return;
+  (void)lchown(root.c_str(), unprivileged_user, unprivileged_group);
+  for (const auto& entry : stdfs::recursive_directory_iterator(root)) {
+    (void)lchown(entry.path().c_str(), unprivileged_user, unprivileged_group);
+  }
+}
 
 std::optional<std::string> read_file(const stdfs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -134,13 +163,13 @@ std::string with_crlf(const std::string& text) {
 }
 
 // The environment of the tool: no locale or message charset of the caller's; under Wine a prefix
-// of its own.
-std::vector<std::string> child_environment();
+// of its own, one that the unprivileged user owns for a run as that user.
+std::vector<std::string> child_environment(bool unprivileged = false);
 
 // Runs a helper program to its end with its output thrown away; its exit code, -1 when it did
 // not start or end normally.
-int run_quietly(const std::vector<std::string>& command) {
-  std::vector<std::string> environment_text = child_environment();
+int run_quietly(const std::vector<std::string>& command, bool unprivileged = false) {
+  std::vector<std::string> environment_text = child_environment(unprivileged);
   std::vector<char*> environment;
   for (std::string& entry : environment_text) environment.push_back(entry.data());
   environment.push_back(nullptr);
@@ -151,6 +180,7 @@ int run_quietly(const std::vector<std::string>& command) {
   if (child == 0) {
     const int null = open("/dev/null", O_RDWR);
     if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0) _exit(127);
+    if (unprivileged && !give_up_root()) _exit(127);
     execve(argv.front(), argv.data(), environment.data());
     _exit(127);
   }
@@ -165,6 +195,9 @@ struct WineSetting {
   stdfs::path folder;
   stdfs::path prefix;
   stdfs::path locales;
+  // Wine runs only in a prefix that its user owns; made for the first case with modes.
+  stdfs::path unprivileged_prefix;
+  bool unprivileged_ready = false;
 };
 
 WineSetting wine_setting;
@@ -186,6 +219,12 @@ class WineEnvironment : public testing::Environment {
     wine_setting.prefix = wine_setting.folder / "prefix";
     wine_setting.locales = wine_setting.folder / "locales";
     stdfs::create_directory(wine_setting.locales);
+    // The unprivileged user's Wine reads the locale here too.
+    stdfs::permissions(wine_setting.folder, stdfs::perms::owner_all | stdfs::perms::group_read |
+                                                stdfs::perms::group_exec | stdfs::perms::others_read |
+                                                stdfs::perms::others_exec);
+    wine_setting.unprivileged_prefix =
+        runs_as_root() ? wine_setting.folder / "prefix-unprivileged" : wine_setting.prefix;
     // Wine takes the ANSI code page from the locale's name, and the charset of Linux file names
     // from the locale itself, which must therefore exist.
     ASSERT_EQ(run_quietly({"/usr/bin/localedef", "-i", "ru_RU", "-f", "UTF-8",
@@ -196,10 +235,26 @@ class WineEnvironment : public testing::Environment {
     ASSERT_EQ(run_quietly({options.wine, "wineboot", "--init"}), 0) << "wineboot failed";
   }
 
+  // Makes the unprivileged user's prefix, once; false when that failed.
+  static bool ready_unprivileged() {
+    if (wine_setting.unprivileged_ready) return true;
+    if (wine_setting.unprivileged_prefix != wine_setting.prefix) {
+      stdfs::create_directory(wine_setting.unprivileged_prefix);
+      hand_over(wine_setting.unprivileged_prefix);
+      if (run_quietly({options.wine, "wineboot", "--init"}, true) != 0) return false;
+    }
+    wine_setting.unprivileged_ready = true;
+    return true;
+  }
+
   void TearDown() override {
     if (wine_setting.folder.empty()) return;
     run_quietly({wineserver(), "-k"});
     run_quietly({wineserver(), "-w"});
+    if (wine_setting.unprivileged_ready && wine_setting.unprivileged_prefix != wine_setting.prefix) {
+      run_quietly({wineserver(), "-k"}, true);
+      run_quietly({wineserver(), "-w"}, true);
+    }
     std::error_code ignored;
     stdfs::remove_all(wine_setting.folder, ignored);
   }
@@ -289,7 +344,7 @@ struct RunResult {
   bool timed_out = false;
 };
 
-std::vector<std::string> child_environment() {
+std::vector<std::string> child_environment(bool unprivileged) {
   std::vector<std::string> environment_text;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view text = *entry;
@@ -307,7 +362,8 @@ std::vector<std::string> child_environment() {
   if (options.wine.empty()) {
     environment_text.emplace_back("LC_ALL=C");
   } else {
-    environment_text.emplace_back("WINEPREFIX=" + wine_setting.prefix.string());
+    environment_text.emplace_back(
+        "WINEPREFIX=" + (unprivileged ? wine_setting.unprivileged_prefix : wine_setting.prefix).string());
     environment_text.emplace_back("WINEDEBUG=-all");
     environment_text.emplace_back("WINEDLLOVERRIDES=mscoree,mshtml=d");
     environment_text.emplace_back("LOCPATH=" + wine_setting.locales.string());
@@ -335,7 +391,8 @@ std::string windows_command_line(const Invocation& invocation) {
 }
 
 RunResult run_tool(const std::string& binary, const stdfs::path& work_dir, const stdfs::path& io_dir,
-                   const Invocation& invocation, const std::optional<std::string>& input) {
+                   const Invocation& invocation, const std::optional<std::string>& input,
+                   const std::string& windows_launch, bool unprivileged) {
   const stdfs::path in_path = io_dir / "stdin";
   const stdfs::path out_path = io_dir / "stdout";
   const stdfs::path err_path = io_dir / "stderr";
@@ -346,7 +403,7 @@ RunResult run_tool(const std::string& binary, const stdfs::path& work_dir, const
   if (!options.wine.empty()) {
     const stdfs::path line_path = io_dir / "command_line";
     std::ofstream(line_path, std::ios::binary) << windows_command_line(invocation);
-    command = {options.wine, options.windows_launch, windows_path(binary), windows_path(line_path)};
+    command = {options.wine, windows_launch, windows_path(binary), windows_path(line_path)};
     for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   } else {
     command = options.launcher;
@@ -360,7 +417,7 @@ RunResult run_tool(const std::string& binary, const stdfs::path& work_dir, const
   }
   argv.push_back(nullptr);
 
-  std::vector<std::string> environment_text = child_environment();
+  std::vector<std::string> environment_text = child_environment(unprivileged);
   for (const std::string& added : invocation.environment) {
     const std::string key = added.substr(0, added.find('=') + 1);
     std::erase_if(environment_text, [&key](const std::string& entry) { return entry.starts_with(key); });
@@ -376,7 +433,7 @@ RunResult run_tool(const std::string& binary, const stdfs::path& work_dir, const
     const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-        chdir(work_dir.c_str()) != 0) {
+        chdir(work_dir.c_str()) != 0 || (unprivileged && !give_up_root())) {
       _exit(127);
     }
     execve(command.front().c_str(), argv.data(), environment.data());
@@ -437,6 +494,38 @@ class GoldenCase : public testing::Test {
     copy_tree(case_dir_ / "before", work_dir);
     const auto files_before = snapshot(work_dir);
 
+    struct PathMode {
+      stdfs::path path;
+      stdfs::perms mode;
+    };
+    std::vector<PathMode> modes;
+    for (const std::string& line : split_lines(read_file(case_dir_ / "modes").value_or(""))) {
+      if (line.empty()) continue;
+      const std::size_t blank = line.find(' ');
+      ASSERT_NE(blank, std::string::npos) << "a line of modes is MODE PATH: " << line;
+      const auto mode = static_cast<stdfs::perms>(std::stoul(line.substr(0, blank), nullptr, 8));
+      modes.push_back({work_dir / line.substr(blank + 1), mode});
+    }
+    const bool unprivileged = !modes.empty();
+    std::string binary = binary_;
+    std::string windows_launch = options.windows_launch;
+    if (unprivileged) {
+      // The build may stand where the unprivileged user cannot reach it.
+      const stdfs::path bin = scratch / "bin";
+      stdfs::create_directory(bin);
+      for (std::string* program : {&binary, &windows_launch}) {
+        if (program->empty()) continue;
+        const stdfs::path copy = bin / stdfs::path(*program).filename();
+        stdfs::copy_file(*program, copy);
+        *program = copy.string();
+      }
+      hand_over(scratch);
+      if (!options.wine.empty()) {
+        ASSERT_TRUE(WineEnvironment::ready_unprivileged()) << "wineboot failed";
+      }
+      for (const PathMode& entry : modes) stdfs::permissions(entry.path, entry.mode);
+    }
+
     Invocation invocation;
     invocation.words = split_lines(read_file(case_dir_ / "args").value_or(""));
     invocation.argv0 = read_file(case_dir_ / "argv0").value_or("pricetrack");
@@ -456,8 +545,15 @@ class GoldenCase : public testing::Test {
         invocation.command_line->pop_back();
       }
     }
-    const RunResult run =
-        run_tool(binary_, work_dir, scratch, invocation, read_file(case_dir_ / "stdin"));
+    const RunResult run = run_tool(binary, work_dir, scratch, invocation,
+                                   read_file(case_dir_ / "stdin"), windows_launch, unprivileged);
+    // The suite's own user may need to read and remove what the modes closed.
+    for (const PathMode& entry : modes) {
+      stdfs::permissions(entry.path, stdfs::is_directory(entry.path) ? stdfs::perms::owner_all
+                                                                      : stdfs::perms::owner_read |
+                                                                            stdfs::perms::owner_write,
+                         stdfs::perm_options::add);
+    }
     ASSERT_FALSE(run.timed_out) << "the tool did not end";
 
     const std::string expected_out = read_file(expected_path(case_dir_, "stdout")).value_or("");
