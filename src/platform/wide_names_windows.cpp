@@ -31,13 +31,15 @@ std::string to_utf8(std::wstring_view wide) {
 
 std::wstring native_path(std::string_view utf8) {
   std::wstring path = from_utf8(utf8);
-  if (path.size() < plain_path_limit || path.starts_with(L"\\\\?\\")) return path;
+  if (path.empty() || path.starts_with(L"\\\\?\\")) return path;
+  // The full form decides: a short name in a deep working folder passes the limit as well.
   const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
   if (needed == 0) return path;
   std::wstring full(needed, L'\0');
   const DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
   if (length == 0 || length >= needed) return path;
   full.resize(length);
+  if (full.size() < plain_path_limit) return path;
   if (full.starts_with(L"\\\\.\\")) return path;  // a device, which has no long form
   if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;

@@ -48,10 +48,21 @@ on_console() {  # REPLY WORDS...
     script -qec "$(printf '%q ' "$wine" "$exe" "$@")" /dev/null > "$folder/screen" 2>&1
 }
 
+# The same inside the console's command interpreter, its code page first set to CODE_PAGE.
+on_console_in_code_page() {  # CODE_PAGE REPLY WORDS...
+  local code_page=$1 reply=$2
+  shift 2
+  (sleep 3; printf '%s\r' "$reply") |
+    script -qec "$(printf '%q ' "$wine" cmd /c "chcp $code_page >nul & $windows_exe $*")" /dev/null \
+      > "$folder/screen" 2>&1
+}
+windows_exe="Z:${exe//\//\\}"
+
 fresh_work() {
   rm -rf "$folder/work"
   mkdir "$folder/work"
   cp "$price_list" "$folder/work/price.csv"
+  cp "$price_list" "$folder/work/τιμή.csv"
   printf 'old\n' > "$folder/work/1.tdat"
   cd "$folder/work" || exit 1
 }
@@ -76,6 +87,22 @@ fresh_work
 on_console да -o price.csv
 expect "\"да\" continues" overwritten
 expect "result line in Cyrillic" shows "Результат записан в файл: 1.tdat"
+
+# The console's code page changes none of it: the texts and names go through its wide interface,
+# and so does the reply. A name in Greek shows as typed, though no code page here holds it.
+for code_page in 866 1251 65001; do
+  for reply in н да; do
+    fresh_work
+    on_console_in_code_page "$code_page" "$reply" -o τιμή.csv
+    expect "prompt in Cyrillic (code page $code_page)" shows "Продолжить обработку [Y/n]?"
+    expect "Greek name shown (code page $code_page)" shows "Обработка файла \"τιμή.csv\"..."
+    if [ "$reply" = н ]; then
+      expect "\"н\" declines (code page $code_page)" kept_old
+    else
+      expect "\"да\" continues (code page $code_page)" overwritten
+    fi
+  done
+done
 
 echo "wine console: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
