@@ -1,5 +1,6 @@
 #include "report/page_text.h"
 
+#include "platform/charset.h"
 #include "report/cp1251.h"
 
 namespace pricetrack::report {
@@ -7,6 +8,31 @@ namespace {
 
 constexpr std::string_view utf8_name = "UTF-8";
 constexpr std::string_view russian_export = "Windows-1251";
+
+// Names come from lines, so no name holds a line feed: it parts them in the converted text.
+constexpr char name_separator = '\n';
+
+// "utf8", "UTF-8" and "utf_8" name one set.
+bool names_utf8(std::string_view charset_name) {
+  std::string letters;
+  for (const char c : charset_name) {
+    if (c != '-' && c != '_') letters.push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c));
+  }
+  return letters == "UTF8";
+}
+
+// Views of the `count` names of `text`, each ended by the separator; false when the text holds
+// another number of them.
+bool split_names(std::string_view text, std::size_t count, std::vector<std::string_view>& names) {
+  names.clear();
+  while (!text.empty()) {
+    const std::size_t end = text.find(name_separator);
+    if (end == std::string_view::npos) return false;
+    names.push_back(text.substr(0, end));
+    text.remove_prefix(end + 1);
+  }
+  return names.size() == count;
+}
 
 }  // namespace
 
@@ -46,10 +72,17 @@ bool is_valid_utf8(std::string_view bytes) {
 }
 
 std::string names_charset(std::span<const std::string_view> names) {
+  bool all_utf8 = true;
   for (const std::string_view name : names) {
-    if (!is_valid_utf8(name)) return std::string(russian_export);
+    if (!is_valid_utf8(name)) {
+      all_utf8 = false;
+      break;
+    }
   }
-  return std::string(utf8_name);
+  if (all_utf8) return std::string(utf8_name);
+  const charset::Choice chosen = charset::from_environment();
+  if (chosen.known && !names_utf8(chosen.name.view())) return std::string(chosen.name.view());
+  return std::string(russian_export);
 }
 
 void convert_names(std::span<const std::string_view> names, Utf8Names& converted) {
@@ -57,26 +90,36 @@ void convert_names(std::span<const std::string_view> names, Utf8Names& converted
   converted.text.clear();
   converted.names.clear();
   converted.names.reserve(names.size());
-  const bool as_they_are = converted.charset == utf8_name;
   std::size_t total = 0;
-  for (const std::string_view name : names) total += name.size();
+  for (const std::string_view name : names) total += name.size() + 1;
+  if (converted.charset != russian_export && converted.charset != utf8_name) {
+    // One conversion for all names, so that the cost does not grow with a converter set up per
+    // name; the line feed that parts them is the same byte in every set that can be chosen here.
+    std::string joined;
+    joined.reserve(total);
+    for (const std::string_view name : names) {
+      joined.append(name);
+      joined.push_back(name_separator);
+    }
+    if (charset::append_as_utf8(converted.charset, joined, converted.text) &&
+        split_names(converted.text, names.size(), converted.names)) {
+      return;
+    }
+    converted.charset = russian_export;
+    converted.text.clear();
+    converted.names.clear();
+  }
+  const bool as_they_are = converted.charset == utf8_name;
   converted.text.reserve(as_they_are ? total : total * 2);
-  // The views are taken once the text stops growing, which moves it.
-  std::vector<std::size_t> ends;
-  ends.reserve(names.size());
   for (const std::string_view name : names) {
     if (as_they_are) {
       converted.text.append(name);
     } else {
       append_cp1251_as_utf8(name, converted.text);
     }
-    ends.push_back(converted.text.size());
+    converted.text.push_back(name_separator);
   }
-  std::size_t start = 0;
-  for (const std::size_t end : ends) {
-    converted.names.push_back(std::string_view(converted.text).substr(start, end - start));
-    start = end;
-  }
+  split_names(converted.text, names.size(), converted.names);
 }
 
 void append_escaped(std::string& html, std::string_view utf8) {

@@ -13,11 +13,13 @@ namespace pricetrack::report {
 // Whether `bytes` is well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
 
-// The charset the names are read in: "UTF-8" when every name is valid UTF-8, otherwise
-// Windows-1251, in which Russian spreadsheets save.
+// The charset the names are read in: "UTF-8" when every name is valid UTF-8; otherwise the
+// set PRICETRACK_CHARSET names, where the platform knows it and it is not UTF-8 (which those
+// names cannot be); otherwise Windows-1251, in which Russian spreadsheets save.
 std::string names_charset(std::span<const std::string_view> names);
 
-// The names as UTF-8, in the order given, read in the charset `names_charset` picks.
+// The names as UTF-8, in the order given, read in the charset `names_charset` picks; where the
+// platform's converter fails them, in Windows-1251 after all (`charset` tells which).
 struct Utf8Names {
   std::string charset;
   std::string text;

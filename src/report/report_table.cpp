@@ -21,7 +21,15 @@ struct RaggedRows {
 
 void add_row(ReportTable& table, RaggedRows& rows, std::string_view line) {
   const TableRow row = split_table_row(line);
-  table.name_bytes.append(row.name);
+  if (!line.empty() && line.front() == '"') {
+    // A quoted name has its inner quotes doubled, as in any CSV record.
+    for (std::size_t i = 0; i < row.name.size(); ++i) {
+      table.name_bytes.push_back(row.name[i]);
+      if (row.name[i] == '"' && i + 1 < row.name.size() && row.name[i + 1] == '"') ++i;
+    }
+  } else {
+    table.name_bytes.append(row.name);
+  }
   table.name_ends.push_back(table.name_bytes.size());
   // The text before the first comma is what a damaged row holds after its closing quote.
   std::string_view rest = row.values;
