@@ -226,11 +226,15 @@ class WineEnvironment : public testing::Environment {
     wine_setting.unprivileged_prefix =
         runs_as_root() ? wine_setting.folder / "prefix-unprivileged" : wine_setting.prefix;
     // Wine takes the ANSI code page from the locale's name, and the charset of Linux file names
-    // from the locale itself, which must therefore exist.
-    ASSERT_EQ(run_quietly({"/usr/bin/localedef", "-i", "ru_RU", "-f", "UTF-8",
-                           (wine_setting.locales / "ru_RU.UTF-8").string()}),
-              0)
-        << "localedef could not make the ru_RU.UTF-8 locale (Debian package locales)";
+    // from the locale itself, which must therefore exist: ru_RU for a Russian system (1251), the
+    // default, and en_US for a western one (1252), which a case's env may choose.
+    for (const char* language : {"ru_RU", "en_US"}) {
+      const std::string locale = std::string(language) + ".UTF-8";
+      ASSERT_EQ(run_quietly({"/usr/bin/localedef", "-i", language, "-f", "UTF-8",
+                             (wine_setting.locales / locale).string()}),
+                0)
+          << "localedef could not make the " << locale << " locale (Debian package locales)";
+    }
     // Made once here, the prefix says nothing of its making in the first case's output.
     ASSERT_EQ(run_quietly({options.wine, "wineboot", "--init"}), 0) << "wineboot failed";
   }
