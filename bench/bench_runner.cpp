@@ -5,8 +5,11 @@
 // makes the figures worse: no run fails the benchmark.
 //
 //   bench_runner --tool PATH [--mode quick|full] [--price-sizes 10M,100M,1G]
-//                [--data KxN,KxN...] [--runs 5] [--timeout SECONDS] [--budget SECONDS]
-//                [--work DIR] [--keep]
+//                [--data KxN,KxN...] [--report-table NxP|none] [--runs 5]
+//                [--timeout SECONDS] [--budget SECONDS] [--work DIR] [--keep]
+//
+// `--report` is drawn from a result table of N names and P periods (10000x100 unless told),
+// made by `-c` from P generated average files; its reference is `cat` of that table.
 //
 // The generators and bench_memchr are taken from the runner's own folder.
 #include <unistd.h>
@@ -38,6 +41,8 @@ struct Options {
   std::string work;
   std::vector<std::string> price_sizes;
   std::vector<std::pair<long, long>> data_sets;  // K files x N names
+  long report_names = 10000;   // the report's table: names (rows) x periods (columns); 0: none
+  long report_periods = 100;
   int runs = 5;
   double timeout = 900;  // one run of one program
   double budget = 150;   // one row: no new round starts after this many seconds
@@ -274,6 +279,69 @@ std::vector<Row> measure_data_set(const Options& options, long files, long names
   return {average, combine};
 }
 
+// The row of `--report`: a result table of `names` names over `periods` average files, made once
+// by `-c`, drawn again and again, each run beside a `cat` of the table.
+Row measure_report(const Options& options, long names, long periods) {
+  Row row;
+  row.command = "-r";
+  row.input = std::to_string(names) + " x " + std::to_string(periods) + " tbl";
+  row.names = names;
+  row.files = periods;
+  row.reference = "cat";
+  std::string dir = options.work + "/report-" + std::to_string(names) + "x" + std::to_string(periods);
+  fs::create_directories(dir);
+  double seconds = 0;
+  if (!generate({options.helpers + "/bench_gen_data", dir, std::to_string(periods), std::to_string(names), "--ext",
+                 ".adat"},
+                dir + "/stats.txt", seconds)) {
+    note(row, "not generated");
+    return row;
+  }
+  RunRequest combine;
+  combine.argv = {options.tool, "-c", "1-" + std::to_string(periods)};
+  combine.dir = dir;
+  combine.stderr_path = dir + "/stderr.txt";
+  combine.timeout_seconds = options.timeout;
+  const RunResult combined = bench::run_process(combine);
+  if (!bench::describe_failure(combined).empty() || !output_written(dir, "1.csv")) {
+    note(row, "no result table: -c " + bench::describe_failure(combined));
+    return row;
+  }
+  row.megabytes = static_cast<double>(fs::file_size(fs::path(dir) / "1.csv")) / 1e6;
+  std::printf("  result table %s: %.1f MB made in %.1f s\n", row.input.c_str(), row.megabytes,
+              seconds + combined.seconds);
+  std::fflush(stdout);
+
+  RunRequest cat;
+  cat.argv = {"cat", "1.csv"};
+  cat.dir = dir;
+  cat.timeout_seconds = options.timeout;
+  RunRequest report;
+  report.argv = {options.tool, "--report", "1"};
+  report.dir = dir;
+  report.stderr_path = dir + "/stderr.txt";
+  report.timeout_seconds = options.timeout;
+  bench::run_process(cat);
+  double started = 0;
+  for (int round = 0; round < options.runs && started <= options.budget; ++round) {
+    RunResult r = bench::run_process(cat);
+    add_sample(row.ref, r);
+    std::error_code ignored;
+    fs::remove(fs::path(dir) / "1.html", ignored);
+    RunResult t = bench::run_process(report);
+    add_sample(row.tool, t);
+    started += r.seconds + t.seconds;
+    if (t.timed_out) break;
+    if (bench::describe_failure(t).empty() && !output_written(dir, "1.html")) note(row, "no page written");
+  }
+  note(row, row.tool.failure);
+  std::error_code ignored;
+  const auto page_bytes = fs::file_size(fs::path(dir) / "1.html", ignored);
+  if (!ignored) note(row, format("page %.1f MB", static_cast<double>(page_bytes) / 1e6));
+  if (!options.keep) fs::remove_all(dir);
+  return row;
+}
+
 void print_table(const std::vector<Row>& rows) {
   std::printf("\n%-3s %-17s %9s %4s %9s %8s %-6s %8s %8s %7s %7s %9s %9s  %s\n", "cmd", "input", "MB", "runs",
               "median s", "MB/s", "ref", "ref s", "ref MB/s", "x ref", "tput %", "RSS MiB", "bound MiB", "notes");
@@ -361,6 +429,22 @@ void print_verdicts(const std::vector<Row>& rows) {
   }
 }
 
+// The page size is a note of the report's row, not a sign that something went wrong.
+void print_report_verdict(const std::vector<Row>& rows) {
+  for (const Row& row : rows) {
+    if (row.command != "-r") continue;
+    if (row.tool.seconds.empty()) {
+      std::printf("- --report over %s: not measured (%s)\n", row.input.c_str(), row.notes.c_str());
+      continue;
+    }
+    const bool clean = row.tool.failure.empty() && row.notes.find("no page") == std::string::npos;
+    std::printf("- --report over %ld names x %ld periods: %.3f s, %.1f x cat of the table (target: well under "
+                "1 s, taken as 0.5 s): %s%s\n",
+                row.names, row.files, tool_median(row), ratio(row), verdict(tool_median(row) < 0.5),
+                clean ? "" : " (not valid: see notes)");
+  }
+}
+
 std::string own_folder(const char* argv0) {
   char path[4096];
   ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -374,7 +458,7 @@ std::string own_folder(const char* argv0) {
 bool parse_options(int argc, char** argv, Options& options) {
   options.helpers = own_folder(argv[0]);
   options.work = "bench-work";
-  std::string price_sizes, data_sets;
+  std::string price_sizes, data_sets, report_table;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
@@ -382,6 +466,7 @@ bool parse_options(int argc, char** argv, Options& options) {
     else if (arg == "--mode") options.mode = value();
     else if (arg == "--price-sizes") price_sizes = value();
     else if (arg == "--data") data_sets = value();
+    else if (arg == "--report-table") report_table = value();
     else if (arg == "--runs") options.runs = std::max(1, std::atoi(value().c_str()));
     else if (arg == "--timeout") options.timeout = std::atof(value().c_str());
     else if (arg == "--budget") options.budget = std::atof(value().c_str());
@@ -413,6 +498,17 @@ bool parse_options(int argc, char** argv, Options& options) {
         return false;
       }
       options.data_sets.emplace_back(k, n);
+    }
+  }
+  if (report_table == "none") {
+    options.report_names = 0;
+  } else if (!report_table.empty()) {
+    auto x = report_table.find('x');
+    options.report_names = std::atol(report_table.substr(0, x).c_str());
+    options.report_periods = x == std::string::npos ? 0 : std::atol(report_table.substr(x + 1).c_str());
+    if (options.report_names <= 0 || options.report_periods <= 0) {
+      std::fprintf(stderr, "bench_runner: the report's table is written NxP, as 10000x100\n");
+      return false;
     }
   }
   if (options.tool.empty()) {
@@ -471,8 +567,10 @@ int main(int argc, char** argv) {
     }
     for (Row& row : measure_data_set(options, files, names, idle_rss, gave_up)) rows.push_back(row);
   }
+  if (options.report_names > 0) rows.push_back(measure_report(options, options.report_names, options.report_periods));
   print_table(rows);
   print_verdicts(rows);
+  print_report_verdict(rows);
   if (!options.keep) {
     std::error_code ignored;
     fs::remove_all(options.work, ignored);
