@@ -53,13 +53,13 @@ void print_line_counts(const PriceFindings& findings, const PriceListOutcome& ou
   }
   console::print(Stream::out, msg::check_line_counts,
                  {findings.header_lines, findings.category_lines, findings.subcategory_lines,
-                  findings.item_lines, findings.counted_items, continuation_lines(findings),
+                  findings.item_lines, counted_items(findings), findings.continuation_lines,
                   findings.other_lines, outcome.totals.unit_count});
 }
 
 void print_warnings_in_full(const PriceFindings& findings) {
   if (findings.category_lines == 0) console::print(Stream::out, msg::check_no_categories);
-  if (findings.counted_items == 0) console::print(Stream::out, msg::check_no_items);
+  if (counted_items(findings) == 0) console::print(Stream::out, msg::check_no_items);
   if (result_is_empty(findings)) {
     console::print(Stream::out, msg::check_skipped_lines, {findings.skipped_lines.count});
     print_places(findings.skipped_lines, PlaceShows::line);

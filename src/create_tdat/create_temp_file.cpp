@@ -27,7 +27,7 @@ constexpr int columns_before_quantity = 4;  // columns 2 to 5; the quantity is c
 struct PriceRun {
   const std::string& price_filename;
   OutputFile& count_file;
-  PriceFindings& findings;
+  PriceFindings findings;  // kept in the run, so that noting a line costs no indirection
   LineReader reader;
   char separator = 0;
   SectionLists lists;
@@ -39,7 +39,6 @@ struct PriceRun {
 ExitCode read_price_line(PriceRun& run, Line& line, bool& more) {
   switch (read_line(run.reader, line)) {
     case ReadResult::line:
-      note_line_read(run.findings);
       more = true;
       return ExitCode::ok;
     case ReadResult::end:
@@ -77,6 +76,7 @@ ExitCode find_quantity_field(PriceRun& run, Line& line, FieldScanner& scanner,
         if (const ExitCode status = read_price_line(run, line, more); status != ExitCode::ok || !more) {
           return status;
         }
+        note_continuation_line(run.findings);
         start_scanner(scanner, line.text, run.separator);
         position = 0;
         continue;
@@ -153,18 +153,24 @@ ExitCode process_line(PriceRun& run, Line& line) {
     return ExitCode::ok;
   }
   note_item_line(run.findings);
-  if (first_separator == text.size()) return ExitCode::ok;
+  if (first_separator == text.size()) {
+    note_item_without_quantity(run.findings);
+    return ExitCode::ok;
+  }
 
   std::size_t quantity_start = 0;
   if (const ExitCode status = find_quantity_field(run, line, scanner, first_separator, quantity_start);
       status != ExitCode::ok) {
     return status;
   }
-  if (quantity_start == std::string_view::npos) return ExitCode::ok;
+  if (quantity_start == std::string_view::npos) {
+    note_item_without_quantity(run.findings);
+    return ExitCode::ok;
+  }
   const std::string_view quantity = quantity_text(scanner, quantity_start);
-  const std::int32_t value = quantity_of(quantity);
+  const Quantity value = read_quantity(quantity);
   note_counted_item(run.findings, scanner.line, quantity, value);
-  add_quantity(run, value);
+  add_quantity(run, value.value);
   return ExitCode::ok;
 }
 
@@ -238,7 +244,7 @@ ExitCode stop_run(OutputFile& count_file, ExitCode status) {
 
 ExitCode read_price_list(const std::string& price_filename, fs::File& price_file,
                          OutputFile& count_file, PriceFindings& findings, PriceListOutcome& outcome) {
-  PriceRun run{price_filename, count_file, findings, {}, 0, {}, {}};
+  PriceRun run{price_filename, count_file, {}, {}, 0, {}, {}};
   if (!start_line_reader(run.reader, price_file)) {
     console::put_line(msg::no_memory_for_price);
     return ExitCode::no_memory;
@@ -250,6 +256,7 @@ ExitCode read_price_list(const std::string& price_filename, fs::File& price_file
   if (run.separator == 0) return ExitCode::ok;
   if (const ExitCode status = run_line_loop(run); status != ExitCode::ok) return status;
   outcome.totals = run.totals;
+  findings = run.findings;
   write_remaining_sections(run.lists, run.count_file);
   return ExitCode::ok;
 }

@@ -54,16 +54,32 @@ inline bool is_unit_code(std::string_view first_field) {
   return !first_field.empty() && first_field != "0";
 }
 
+struct Quantity {
+  std::int32_t value = 0;
+  bool runs_numbers_together = false;  // its digits come in more than one group ("12,5")
+};
+
 // The quantity a field holds: its digits read as one decimal number, every other byte
-// dropped; saturates at the largest 32-bit value.
-inline std::int32_t quantity_of(std::string_view field) {
+// dropped; saturates at the largest 32-bit value. The first group of digits is read apart
+// from the rest, so that learning of a second group costs no more than reading it.
+inline Quantity read_quantity(std::string_view field) {
   constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();
   std::int64_t quantity = 0;
-  for (const char c : field) {
-    if (is_digit(c)) quantity = std::min(quantity * 10 + (c - '0'), largest);
+  std::size_t i = 0;
+  const std::size_t size = field.size();
+  while (i < size && !is_digit(field[i])) ++i;
+  for (; i < size && is_digit(field[i]); ++i) quantity = std::min(quantity * 10 + (field[i] - '0'), largest);
+  bool second_group = false;
+  for (; i < size; ++i) {
+    if (is_digit(field[i])) {
+      quantity = std::min(quantity * 10 + (field[i] - '0'), largest);
+      second_group = true;
+    }
   }
-  return static_cast<std::int32_t>(quantity);
+  return {static_cast<std::int32_t>(quantity), second_group};
 }
+
+inline std::int32_t quantity_of(std::string_view field) { return read_quantity(field).value; }
 
 // The text of a field that starts at `start`: up to the next double quote when it begins with
 // one (the quote itself excluded), otherwise up to the next separator; at most to the end.

@@ -48,7 +48,16 @@ FindingPlaces& kind_places(PriceFindings& findings, FindingKind kind) {
 // Spaces a spreadsheet sets between groups of thousands: the plain and the no-break space
 // (in Windows-1251 and in UTF-8), and the narrow no-break space.
 bool is_thousands_gap(std::string_view gap) {
-  return gap == " " || gap == "\xA0" || gap == "\xC2\xA0" || gap == "\xE2\x80\xAF";
+  switch (gap.size()) {
+    case 1:
+      return gap[0] == ' ' || gap[0] == '\xA0';
+    case 2:
+      return gap[0] == '\xC2' && gap[1] == '\xA0';
+    case 3:
+      return gap[0] == '\xE2' && gap[1] == '\x80' && gap[2] == '\xAF';
+    default:
+      return false;
+  }
 }
 
 // A line that holds nothing but separators and blanks: an empty row of the spreadsheet.
@@ -57,10 +66,6 @@ bool is_empty_row(std::string_view line, char separator) {
 }
 
 }  // namespace
-
-bool result_is_empty(const PriceFindings& findings) {
-  return findings.category_lines == 0 || findings.counted_items == 0;
-}
 
 bool has_findings(const PriceFindings& findings) {
   if (result_is_empty(findings)) return true;
@@ -72,58 +77,53 @@ void note_header_line(PriceFindings& findings, std::string_view line) {
   ++findings.header_lines;
   const std::size_t offset = !line.empty() && line.front() == '"' ? 1 : 0;
   if (classify_line(line, offset) != LineKind::other) {
-    next_place(kind_places(findings, FindingKind::sections_before_separator), findings.line_number, line);
+    next_place(kind_places(findings, FindingKind::sections_before_separator), findings.header_lines, line);
   }
 }
 
 void note_separator(PriceFindings& findings, std::string_view line, char separator) {
   findings.separator = separator;
-  findings.separator_line = findings.line_number;
+  findings.separator_line = findings.header_lines + 1;
   findings.separator_line_start = text_start(line, kept_line_start);
   if (findings.separator != ',' && findings.separator != ';' && findings.separator != '\t') {
-    next_place(kind_places(findings, FindingKind::odd_separator), findings.line_number, line);
+    next_place(kind_places(findings, FindingKind::odd_separator), findings.separator_line, line);
   }
 }
 
 void note_broken_name(PriceFindings& findings, std::string_view line, std::string_view name) {
-  if (FindingPlace* place = next_place(kind_places(findings, FindingKind::broken_name), findings.line_number, line)) {
+  if (FindingPlace* place = next_place(kind_places(findings, FindingKind::broken_name), current_line(findings), line)) {
     place->value = text_start(name, kept_line_start);
   }
 }
 
-void note_other_line(PriceFindings& findings, std::string_view line) {
-  ++findings.other_lines;
-  if (findings.skipped_lines.count < static_cast<std::int64_t>(kept_places) &&
-      !is_empty_row(line, findings.separator)) {
-    next_place(findings.skipped_lines, findings.line_number, line);
-  }
+void note_skipped_line(PriceFindings& findings, std::string_view line) {
+  if (!is_empty_row(line, findings.separator)) next_place(findings.skipped_lines, current_line(findings), line);
 }
 
 bool has_second_number(std::string_view quantity) {
-  std::size_t i = 0;
-  const std::size_t size = quantity.size();
-  const auto pass_digits = [&]() {
-    const std::size_t start = i;
-    while (i < size && is_digit(quantity[i])) ++i;
-    return i - start;
-  };
-  while (i < size && !is_digit(quantity[i])) ++i;
-  bool thousands = pass_digits() <= 3;
+  const char* const end = quantity.data() + quantity.size();
+  const char* p = quantity.data();
+  while (p != end && !is_digit(*p)) ++p;
+  const char* group = p;
+  while (p != end && is_digit(*p)) ++p;
+  bool thousands = p - group <= 3;
   bool second = false;
-  while (i < size) {
-    const std::size_t gap_start = i;
-    while (i < size && !is_digit(quantity[i])) ++i;
-    if (i == size) break;
+  while (p != end) {
+    const char* const gap = p;
+    while (p != end && !is_digit(*p)) ++p;
+    if (p == end) break;
     second = true;
-    const std::string_view gap = quantity.substr(gap_start, i - gap_start);
-    if (pass_digits() != 3 || !is_thousands_gap(gap)) thousands = false;
+    group = p;
+    while (p != end && is_digit(*p)) ++p;
+    if (p - group != 3 || !is_thousands_gap({gap, static_cast<std::size_t>(group - gap)})) thousands = false;
   }
   return second && !thousands;
 }
 
-void note_split_quantity(PriceFindings& findings, std::string_view line, std::string_view quantity,
-                         std::int32_t counted_as) {
-  if (FindingPlace* place = next_place(kind_places(findings, FindingKind::split_quantity), findings.line_number, line)) {
+void note_numbers_run_together(PriceFindings& findings, std::string_view line,
+                               std::string_view quantity, std::int32_t counted_as) {
+  if (!has_second_number(quantity)) return;
+  if (FindingPlace* place = next_place(kind_places(findings, FindingKind::split_quantity), current_line(findings), line)) {
     place->value = text_start(quantity, kept_quantity);
     place->counted_as = counted_as;
   }
@@ -135,11 +135,11 @@ void print_check_hint(std::string_view price_filename) {
 
 void print_warnings(const PriceFindings& findings, std::string_view price_filename) {
   if (!has_findings(findings)) return;
-  if (findings.category_lines == 0 && findings.counted_items == 0) {
+  if (findings.category_lines == 0 && counted_items(findings) == 0) {
     console::print(Stream::err, msg::warn_no_categories_no_items);
   } else if (findings.category_lines == 0) {
     console::print(Stream::err, msg::warn_no_categories);
-  } else if (findings.counted_items == 0) {
+  } else if (counted_items(findings) == 0) {
     console::print(Stream::err, msg::warn_no_items);
   }
   if (const FindingPlaces& odd = places_of(findings, FindingKind::odd_separator); odd.count > 0) {

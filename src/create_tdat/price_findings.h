@@ -5,10 +5,8 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "create_tdat/line_classification.h"
@@ -49,36 +47,43 @@ struct FindingPlaces {
 };
 
 struct PriceFindings {
-  std::int64_t line_number = 0;  // of the last physical line read, counted from 1
-  std::int64_t separator_line = 0;
+  std::int64_t separator_line = 0;  // lines are counted from 1
   TextStart separator_line_start;
   char separator = 0;
   std::int64_t header_lines = 0;  // before the separator line
   std::int64_t category_lines = 0;
   std::int64_t subcategory_lines = 0;
-  std::int64_t item_lines = 0;      // lines with a unit code
-  std::int64_t counted_items = 0;   // of them, those whose quantity column was reached
+  std::int64_t item_lines = 0;              // lines with a unit code
+  std::int64_t items_without_quantity = 0;  // of them, those that end before column 6
   std::int64_t other_lines = 0;
-  FindingPlaces skipped_lines;      // the first other lines that hold more than separators
+  std::int64_t continuation_lines = 0;  // read as part of an item that began on an earlier line
+  FindingPlaces skipped_lines;  // other lines that hold more than separators, while the result is empty
   std::array<FindingPlaces, finding_kind_count> kinds;
 };
 
-// Lines read as part of an item that began on an earlier line.
-inline std::int64_t continuation_lines(const PriceFindings& findings) {
-  const std::int64_t classified = findings.category_lines + findings.subcategory_lines +
-                                  findings.item_lines + findings.other_lines;
-  return findings.line_number - findings.separator_line - classified;
+// The number of the line read last, once the separator line is behind. Every line after it
+// is counted by its kind, so that no line costs a count of its own.
+inline std::int64_t current_line(const PriceFindings& findings) {
+  return findings.separator_line + findings.category_lines + findings.subcategory_lines +
+         findings.item_lines + findings.other_lines + findings.continuation_lines;
+}
+
+// Items whose quantity column was reached. The few that end before it are counted instead,
+// so that an item costs one count.
+inline std::int64_t counted_items(const PriceFindings& findings) {
+  return findings.item_lines - findings.items_without_quantity;
+}
+
+// No category line, or no item counted: every line of the count file, if any, says 0.
+inline bool result_is_empty(const PriceFindings& findings) {
+  return findings.category_lines == 0 || counted_items(findings) == 0;
 }
 
 inline const FindingPlaces& places_of(const PriceFindings& findings, FindingKind kind) {
   return findings.kinds[static_cast<std::size_t>(kind)];
 }
 
-bool result_is_empty(const PriceFindings& findings);
 bool has_findings(const PriceFindings& findings);
-
-// A price list line handed out by the reader.
-inline void note_line_read(PriceFindings& findings) { ++findings.line_number; }
 
 // A line before the separator line, which the run skips.
 void note_header_line(PriceFindings& findings, std::string_view line);
@@ -101,42 +106,38 @@ inline void note_section(PriceFindings& findings, LineKind kind, std::string_vie
   if (name_looks_broken(name)) note_broken_name(findings, line, name);
 }
 
-void note_other_line(PriceFindings& findings, std::string_view line);
+void note_skipped_line(PriceFindings& findings, std::string_view line);
+
+// A line that is neither a section nor an item. Its text is kept only while the result is
+// still empty: only then may it explain why.
+inline void note_other_line(PriceFindings& findings, std::string_view line) {
+  ++findings.other_lines;
+  if (result_is_empty(findings)) [[unlikely]] note_skipped_line(findings, line);
+}
 
 inline void note_item_line(PriceFindings& findings) { ++findings.item_lines; }
+
+inline void note_continuation_line(PriceFindings& findings) { ++findings.continuation_lines; }
+
+// An item line that ends before its quantity column.
+inline void note_item_without_quantity(PriceFindings& findings) { ++findings.items_without_quantity; }
 
 // Whether the digits of a quantity come in more than one group ("12,5", "7,00", "5-10"), which
 // the count runs together, other than thousands set apart by a space ("1 000").
 bool has_second_number(std::string_view quantity);
 
-void note_split_quantity(PriceFindings& findings, std::string_view line, std::string_view quantity,
-                         std::int32_t counted_as);
+// A quantity whose digits were read as one number although they come in groups.
+void note_numbers_run_together(PriceFindings& findings, std::string_view line,
+                               std::string_view quantity, std::int32_t counted_as);
 
-// Whether a quantity of at most eight bytes may hold two groups of digits: more than one
-// digit begins a group. Every item passes here, so its eight bytes are looked at together
-// (the line's padding makes them readable) instead of one by one.
-inline bool may_have_second_number(std::string_view quantity) {
-  if constexpr (std::endian::native != std::endian::little) return true;
-  constexpr std::uint64_t ones = 0x0101010101010101;
-  std::uint64_t bytes = 0;
-  std::memcpy(&bytes, quantity.data(), sizeof bytes);
-  const std::uint64_t offset = bytes ^ (ones * '0');  // a digit becomes 0 to 9
-  // High bit of each byte: set when the byte is no digit (its offset is 10 or more).
-  const std::uint64_t not_digit = (((offset & (ones * 0x7F)) + ones * (0x80 - 10)) | offset) & (ones * 0x80);
-  const std::uint64_t in_field = quantity.size() >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * quantity.size())) - 1;
-  const std::uint64_t digits = ~not_digit & (ones * 0x80) & in_field;
-  const std::uint64_t group_starts = digits & ~(digits << 8);
-  return (group_starts & (group_starts - 1)) != 0;
-}
-
-// An item whose quantity column was reached; `line` is the physical line that holds it.
+// An item whose quantity column was reached; `line` is the physical line that holds it. The
+// reading of the quantity has told whether there is more than one group of digits, so a plain
+// quantity costs one test.
 inline void note_counted_item(PriceFindings& findings, std::string_view line, std::string_view quantity,
-                              std::int32_t counted_as) {
-  ++findings.counted_items;
-  // Two groups of digits need at least three bytes: most quantities stop here.
-  if (quantity.size() < 3) return;
-  if (quantity.size() <= 8 && !may_have_second_number(quantity)) return;
-  if (has_second_number(quantity)) note_split_quantity(findings, line, quantity, counted_as);
+                              Quantity counted) {
+  if (counted.runs_numbers_together) [[unlikely]] {
+    note_numbers_run_together(findings, line, quantity, counted.value);
+  }
 }
 
 // `-o`: one line on standard error for each kind found, with its first place, and the pointer

@@ -20,13 +20,25 @@ TEST(UnitCode, DecidesWhichLinesAreItems) {
   for (const auto& [field, is_item] : cases) EXPECT_EQ(is_unit_code(field), is_item) << field;
 }
 
-TEST(Quantity, KeepsOnlyTheDigits) {
-  const std::vector<std::pair<std::string, std::int32_t>> cases = {
-      {"5", 5},     {"3 шт", 3}, {"12.5", 125}, {"1,5", 15}, {">10", 10}, {"-5", 5},
-      {"1 000", 1000}, {"", 0},  {"шт", 0},     {"0012", 12},
-      {"99999999999", std::numeric_limits<std::int32_t>::max()},
+TEST(Quantity, KeepsOnlyTheDigitsAndTellsWhetherTheyCameInGroups) {
+  struct QuantityCase {
+    std::string field;
+    std::int32_t quantity;
+    bool runs_numbers_together;
   };
-  for (const auto& [field, quantity] : cases) EXPECT_EQ(quantity_of(field), quantity) << field;
+  const std::vector<QuantityCase> cases = {
+      {"5", 5, false},       {"3 шт", 3, false},  {"12.5", 125, true}, {"1,5", 15, true},
+      {">10", 10, false},    {"-5", 5, false},    {"1 000", 1000, true}, {"", 0, false},
+      {"шт", 0, false},      {"0012", 12, false}, {"5-10", 510, true},  {"1,5 шт", 15, true},
+      {"99999999999", std::numeric_limits<std::int32_t>::max(), false},
+      {"9999999999,9", std::numeric_limits<std::int32_t>::max(), true},
+  };
+  for (const QuantityCase& c : cases) {
+    const Quantity read = read_quantity(c.field);
+    EXPECT_EQ(read.value, c.quantity) << c.field;
+    EXPECT_EQ(read.runs_numbers_together, c.runs_numbers_together) << c.field;
+    EXPECT_EQ(quantity_of(c.field), c.quantity) << c.field;
+  }
 }
 
 TEST(Separator, IsAnnouncedByFourEqualPunctuationBytesOrTabs) {
