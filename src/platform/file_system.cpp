@@ -20,6 +20,8 @@ int open_with(const std::string& path, native::Access access, File& file) {
 }  // namespace
 
 bool names_a_device(std::string_view path) {
+  // "AUX:" names the device as "AUX" does.
+  if (path.ends_with(':')) path.remove_suffix(1);
   std::size_t start = path.size();
   while (start > 0 && path[start - 1] != '\\' && path[start - 1] != '/' && path[start - 1] != ':') {
     --start;
@@ -34,8 +36,11 @@ bool names_a_device(std::string_view path) {
       upper == "CONOUT$") {
     return true;
   }
-  return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
-         upper[3] >= '1' && upper[3] <= '9';
+  if (!upper.starts_with("COM") && !upper.starts_with("LPT")) return false;
+  const std::string_view number = std::string_view(upper).substr(3);
+  // The superscript digits one to three (in UTF-8) count as the digits.
+  return (number.size() == 1 && number[0] >= '1' && number[0] <= '9') || number == "\xC2\xB9" ||
+         number == "\xC2\xB2" || number == "\xC2\xB3";
 }
 
 File& File::operator=(File&& other) noexcept {

@@ -61,8 +61,9 @@ int remove_file(const std::string& path);
 int lock_exclusive(const std::string& path, File& lock);
 
 // True when the last part of `path` is a name that every folder on Windows holds for a device
-// (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1-COM9, LPT1-LPT9), with or without an extension,
-// in any case, blanks before the extension ignored.
+// (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1-COM9, LPT1-LPT9, COM and LPT with a superscript
+// 1, 2 or 3), with or without an extension or a colon after it, in any case, blanks before the
+// extension ignored.
 bool names_a_device(std::string_view path);
 
 // Asks the system to put the file's bytes on the disk; 0 or the error number. A file system

@@ -18,6 +18,8 @@ TEST(NamesADevice, KnowsTheReservedNamesInAnyCaseAndWithAnyExtension) {
       {"com1", true},        {"COM9", true},          {"lpt1", true},         {"LPT9.csv", true},
       {"aux.tdat", true},    {"nul.a.b", true},       {"aux .csv", true},     {"conin$", true},
       {"data\\aux", true},   {"data/nul.csv", true},  {"C:aux", true},        {"C:\\x\\CON.txt", true},
+      {"aux:", true},        {"nul:", true},          {"data\\Con:", true},   {"COM\xC2\xB9", true},
+      {"lpt\xC2\xB3.csv", true},                       {"COM\xC2\xB4", false}, {"C:", false},
       {"com0", false},       {"com10", false},        {"lpt", false},         {"auxiliary", false},
       {"nul_", false},       {"connect.csv", false},  {"aux\\price.csv", false},
       {"1.tdat", false},     {"", false},             {"data\\", false},      {"x.aux", false},
