@@ -61,6 +61,14 @@ inline constexpr auto backup_left_over = cp866(
     "Найден файл \"files.dat.bak\": предыдущее обновление системного файла не завершено - "
     "проверьте files.dat и удалите files.dat.bak");
 
+// The system file's lock and its protection from writing.
+inline constexpr auto lock_failed = cp866("Не удаётся открыть или заблокировать файл \"%s\"");
+inline constexpr auto waiting_for_lock = cp866(
+    "Системный файл \"files.dat\" занят другим запуском программы в этом каталоге - ожидание...\n");
+inline constexpr auto system_file_read_only = cp866(
+    "Системный файл \"files.dat\" доступен только для чтения - обработка остановлена. Снимите с "
+    "него защиту от записи, чтобы программа могла записать номер запуска");
+
 // Price lists in UTF-16: what the file is and which export to choose instead.
 inline constexpr auto utf16_price_list =
     cp866("Не могу прочитать файл - он сохранён в кодировке UTF-16 (Юникод)");

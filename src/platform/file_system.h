@@ -56,9 +56,16 @@ int rename_no_replace(const std::string& from, const std::string& to);
 
 int remove_file(const std::string& path);
 
-// Waits until this process holds an exclusive lock on the file `path`, which is created when
-// missing and never removed. The lock lasts as long as `lock` stays open.
-int lock_exclusive(const std::string& path, File& lock);
+// The lock file `path`, created when missing and never removed. When writing it is refused (a
+// lock file of another user) it is opened for reading, which is enough to lock it.
+int open_lock_file(const std::string& path, File& lock);
+
+// Takes an exclusive lock on the open lock file, which lasts as long as `lock` stays open:
+// 0, EWOULDBLOCK at once when another process holds it, or the error number.
+int try_lock_exclusive(File& lock);
+
+// The same, waiting for as long as another process holds the lock.
+int lock_exclusive(File& lock);
 
 // True when the last part of `path` is a name that every folder on Windows holds for a device
 // (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1-COM9, LPT1-LPT9, COM and LPT with a superscript
@@ -76,6 +83,11 @@ int sync_working_folder();
 
 // Renames `from` to `to`, replacing an existing `to`.
 int replace_file(const std::string& from, const std::string& to);
+
+// True when the file `path` is protected from writing: on POSIX its write permission is taken
+// away from this user (which binds root too) or the system refuses this user to write it; on
+// Windows its read-only attribute is set.
+bool is_read_only(const std::string& path);
 
 // How many more files the process may hold open at once, after raising its own limit as far
 // as the system allows.

@@ -80,18 +80,37 @@ int remove_file(const std::string& path) {
   return 0;
 }
 
-int lock_exclusive(const std::string& path, File& lock) {
+int open_lock_file(const std::string& path, File& lock) {
   File opened;
   opened.descriptor = native::open_flags(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC);
-  if (!opened.is_open()) return errno;
-  int result;
-  do {
-    result = flock(opened.descriptor, LOCK_EX);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) return errno;
+  if (opened.is_open()) {
+    lock = std::move(opened);
+    return 0;
+  }
+  const int error = errno;
+  if (error != EACCES && error != EPERM && error != EROFS) return error;
+  // A missing lock file in a folder that may not be written is still the folder's fault.
+  opened.descriptor = native::open_flags(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (!opened.is_open()) return error;
   lock = std::move(opened);
   return 0;
 }
+
+namespace {
+
+int lock_with(File& lock, int operation) {
+  int result;
+  do {
+    result = flock(lock.descriptor, operation);
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+int try_lock_exclusive(File& lock) { return lock_with(lock, LOCK_EX | LOCK_NB); }
+
+int lock_exclusive(File& lock) { return lock_with(lock, LOCK_EX); }
 
 int sync_file(File& file) {
   int result;
@@ -113,6 +132,16 @@ int sync_working_folder() {
 int replace_file(const std::string& from, const std::string& to) {
   if (std::rename(from.c_str(), to.c_str()) != 0) return errno;
   return 0;
+}
+
+bool is_read_only(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
+  // Root may write any file, so the bits are looked at first: a file whose owner took its own
+  // write permission away, or one that nobody may write, counts as protected for everyone.
+  const mode_t write_bits = info.st_uid == geteuid() ? S_IWUSR : S_IWUSR | S_IWGRP | S_IWOTH;
+  if ((info.st_mode & write_bits) == 0) return true;
+  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM);
 }
 
 std::size_t open_file_allowance() {

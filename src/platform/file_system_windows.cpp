@@ -102,16 +102,34 @@ int remove_file(const std::string& path) {
   }
 }
 
-int lock_exclusive(const std::string& path, File& lock) {
+int open_lock_file(const std::string& path, File& lock) {
   File opened;
   opened.descriptor = open_wide(path, _O_RDWR | _O_CREAT | _O_BINARY);
-  if (!opened.is_open()) return errno;
-  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(opened.descriptor));
-  OVERLAPPED whole_file = {};
-  if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole_file)) return EACCES;
+  if (!opened.is_open()) {
+    const int error = errno;
+    if (error != EACCES) return error;
+    // A missing lock file in a folder that may not be written is still the folder's fault.
+    opened.descriptor = open_wide(path, _O_RDONLY | _O_BINARY);
+    if (!opened.is_open()) return error;
+  }
   lock = std::move(opened);
   return 0;
 }
+
+namespace {
+
+int lock_with(File& lock, DWORD flags) {
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(lock.descriptor));
+  OVERLAPPED whole_file = {};
+  if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | flags, 0, 1, 0, &whole_file)) return 0;
+  return GetLastError() == ERROR_LOCK_VIOLATION ? EWOULDBLOCK : EACCES;
+}
+
+}  // namespace
+
+int try_lock_exclusive(File& lock) { return lock_with(lock, LOCKFILE_FAIL_IMMEDIATELY); }
+
+int lock_exclusive(File& lock) { return lock_with(lock, 0); }
 
 int sync_file(File& file) {
   if (_commit(file.descriptor) != 0 && errno != EINVAL) return errno;
@@ -130,6 +148,16 @@ int replace_file(const std::string& from, const std::string& to) {
     return GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
   } catch (const std::bad_alloc&) {
     return ENOMEM;
+  }
+}
+
+bool is_read_only(const std::string& path) {
+  try {
+    const DWORD attributes = GetFileAttributesW(wide::native_path(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+           (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  } catch (const std::bad_alloc&) {
+    return false;
   }
 }
 

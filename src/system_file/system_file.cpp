@@ -1,10 +1,12 @@
 #include "system_file/system_file.h"
 
 #include <cerrno>
+#include <chrono>
+#include <initializer_list>
 #include <limits>
 #include <new>
+#include <thread>
 
-#include "files_functions/files_functions.h"
 #include "keyed_files/keyed_files.h"
 #include "messages/messages.h"
 #include "platform/console.h"
@@ -89,44 +91,91 @@ ExitCode report_no_memory() {
   return ExitCode::no_memory;
 }
 
-ExitCode report_with_hint(std::string_view message, int error) {
-  console::report(message, error);
+ExitCode report_with_hint(std::string_view message, std::initializer_list<console::Arg> args,
+                          int error) {
+  console::report(message, args, error);
   console::put_line(msg::access_hint);
   return failure;
+}
+
+ExitCode report_with_hint(std::string_view message, int error) {
+  return report_with_hint(message, {}, error);
+}
+
+// Another run in this folder holds the lock mostly while it waits at its overwrite question,
+// which can take a person minutes: after a short wait the run says why it stands still.
+constexpr auto quiet_wait = std::chrono::seconds(1);
+constexpr auto lock_poll = std::chrono::milliseconds(50);
+
+// Takes the lock of files.dat, saying so when another run keeps it waiting: 0 or the error number.
+int wait_for_lock(fs::File& lock) {
+  int error = fs::open_lock_file(lock_name, lock);
+  if (error == 0) error = fs::try_lock_exclusive(lock);
+  for (auto waited = std::chrono::milliseconds(0); error == EWOULDBLOCK && waited < quiet_wait;
+       waited += lock_poll) {
+    std::this_thread::sleep_for(lock_poll);
+    error = fs::try_lock_exclusive(lock);
+  }
+  if (error == EWOULDBLOCK) {
+    console::print(console::Stream::err, msg::waiting_for_lock);
+    error = fs::lock_exclusive(lock);
+  }
+  return error;
+}
+
+// Every run that numbers its output holds the lock from the opening to the end of the update;
+// without it two runs could take one number, so a lock that cannot be had stops the run.
+ExitCode take_lock(fs::File& lock) {
+  if (const int error = wait_for_lock(lock); error != 0) {
+    return report_with_hint(msg::lock_failed, {lock_name}, error);
+  }
+  return ExitCode::ok;
+}
+
+// Makes the missing files.dat with three zero counters and opens it.
+ExitCode create_and_open(SystemFile& system_file) {
+  OutputFile created;
+  if (!reserve_output_buffer(created)) return report_no_memory();
+  const int create_error = create_system_file(created);
+  const int error =
+      create_error != 0 ? create_error : fs::open_for_reading(system_file_name, system_file.reading);
+  if (error != 0) {
+    console::report(msg::open_failed, {system_file_name, system_file_name}, error);
+    if (create_error != 0) console::put_line(msg::access_hint);
+    return failure;
+  }
+  return ExitCode::ok;
 }
 
 }  // namespace
 
 ExitCode open_system_file(SystemFile& system_file, SystemFileCaller caller) {
   system_file.caller = caller;
-  // Without a lock file (a folder that cannot be written) the run goes on alone; its update
-  // fails there anyway, with its own report.
-  fs::lock_exclusive(lock_name, system_file.lock);
+  if (const ExitCode status = take_lock(system_file.lock); status != ExitCode::ok) return status;
 
   if (fs::name_exists(backup_name)) {
     console::put_line(msg::backup_left_over);
     return failure;
   }
 
-  int error = 0;
-  if (caller == SystemFileCaller::averaging) {
-    files opened;
-    if (open_file(opened, system_file_name, {}) == ExitCode::ok) {
-      system_file.reading = std::move(opened.temp_file);
-      return ExitCode::ok;
+  const int error = fs::open_for_reading(system_file_name, system_file.reading);
+  if (error == ENOENT) {
+    // Averaging reports every input it cannot open, files.dat among them.
+    if (caller == SystemFileCaller::averaging) {
+      console::report(msg::open_failed, {system_file_name, system_file_name}, error);
     }
-  } else {
-    error = fs::open_for_reading(system_file_name, system_file.reading);
-    if (error == 0) return ExitCode::ok;
+    return create_and_open(system_file);
   }
-
-  OutputFile created;
-  if (!reserve_output_buffer(created)) return report_no_memory();
-  const int create_error = create_system_file(created);
-  error = create_error != 0 ? create_error : fs::open_for_reading(system_file_name, system_file.reading);
+  // Only a missing files.dat is made anew: zero counters in place of one that merely cannot be
+  // read now would hand out numbers whose files exist.
   if (error != 0) {
     console::report(msg::open_failed, {system_file_name, system_file_name}, error);
-    if (create_error != 0) console::put_line(msg::access_hint);
+    return failure;
+  }
+  // The update replaces files.dat by a new file: one that its user protected would lose its
+  // protection, and on Windows its backup could not be removed.
+  if (fs::is_read_only(system_file_name)) {
+    console::put_line(msg::system_file_read_only);
     return failure;
   }
   return ExitCode::ok;
@@ -299,7 +348,8 @@ ExitCode newest_file_number(std::string_view key, std::int32_t& counter) {
   // A folder where nothing ran yet gets no lock file from a mere look.
   if (!fs::name_exists(system_file_name) && !fs::name_exists(backup_name)) return ExitCode::ok;
   fs::File lock;
-  fs::lock_exclusive(lock_name, lock);
+  // A look changes nothing, so without the lock it goes on alone.
+  wait_for_lock(lock);
   if (fs::name_exists(backup_name)) {
     console::put_line(msg::backup_left_over);
     return failure;

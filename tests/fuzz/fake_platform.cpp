@@ -77,7 +77,13 @@ int close_file(File& file) {
 bool name_exists(const std::string& path) { return platform.exists(path); }
 int rename_no_replace(const std::string&, const std::string&) { return EROFS; }
 int remove_file(const std::string&) { return EROFS; }
-int lock_exclusive(const std::string&, File&) { return EROFS; }
+int open_lock_file(const std::string&, File&) { return EROFS; }
+int try_lock_exclusive(File&) { return EROFS; }
+int lock_exclusive(File&) { return EROFS; }
+int sync_file(File&) { return 0; }
+int sync_working_folder() { return 0; }
+int replace_file(const std::string&, const std::string&) { return EROFS; }
+bool is_read_only(const std::string&) { return false; }
 std::size_t open_file_allowance() { return platform.allowance; }
 
 }  // namespace pricetrack::fs
