@@ -60,6 +60,14 @@ ExitCode read_price_line(PriceRun& run, Line& line, bool& more) {
 ExitCode find_quantity_field(PriceRun& run, Line& line, FieldScanner& scanner,
                              std::size_t before_separator, std::size_t& quantity_start) {
   quantity_start = std::string_view::npos;
+  // Columns 2 to 5 without a double quote, as most are, end at the next four separators.
+  bool quoted = false;
+  const std::size_t fifth_separator =
+      nth_separator_unquoted(scanner, before_separator + 1, columns_before_quantity, quoted);
+  if (!quoted) {
+    if (fifth_separator < line.text.size()) quantity_start = fifth_separator + 1;
+    return ExitCode::ok;
+  }
   for (int column = 0; column < columns_before_quantity; ++column) {
     std::size_t position = before_separator + 1;
     if (position >= line.text.size() || line.text[position] != '"') {
@@ -77,7 +85,7 @@ ExitCode find_quantity_field(PriceRun& run, Line& line, FieldScanner& scanner,
           return status;
         }
         note_continuation_line(run.findings);
-        start_scanner(scanner, line.text, run.separator);
+        start_scanner(scanner, line, run.reader, run.separator);
         position = 0;
         continue;
       }
@@ -113,6 +121,38 @@ void add_quantity(PriceRun& run, std::int32_t value) {
   }
 }
 
+// An item line with a unit code of at most eight digits and no double quote up to its
+// quantity, as most are, counted from the window of its masks; false, with nothing done, for
+// any other line, which is then taken field by field.
+bool count_plain_item(PriceRun& run, const Line& line) {
+  LineWindow window;
+  if (!window_of(line, run.reader, window) || window.separators[0] == 0) return false;
+  const std::string_view text = line.text;
+  const auto first = static_cast<std::size_t>(std::countr_zero(window.separators[0]));
+  if (first == 0 || first > 8 || !is_short_digit_unit_code(text.data(), first)) return false;
+  // From the first separator, past columns 2 to 5, to the separators around the quantity.
+  BitCursor separators{window.separators[0], window.separators[1]};
+  for (int passed = 0; passed < columns_before_quantity; ++passed) separators.drop_lowest();
+  const std::size_t fifth = separators.lowest();
+  separators.drop_lowest();
+  const std::size_t sixth = separators.lowest();
+  // The quantity ends at the next separator, or at the line's end when the window holds it.
+  if (sixth == window_size && text.size() > window_size) return false;
+  const std::size_t end = sixth == window_size ? text.size() : sixth;
+  if (any_bit_in(window.quotes, first, end)) return false;
+  note_item_line(run.findings);
+  if (fifth == window_size) {  // the record ends before its quantity
+    note_item_without_quantity(run.findings);
+    return true;
+  }
+  const std::string_view quantity = text.substr(fifth + 1, end - fifth - 1);
+  const Quantity value =
+      quantity.size() <= 8 ? read_short_quantity(quantity.data(), quantity.size()) : read_quantity(quantity);
+  note_counted_item(run.findings, text, quantity, value);
+  add_quantity(run, value.value);
+  return true;
+}
+
 // Classifies one physical line and does its work; an item line may read continuation lines.
 ExitCode process_line(PriceRun& run, Line& line) {
   const std::string_view text = line.text;
@@ -144,9 +184,10 @@ ExitCode process_line(PriceRun& run, Line& line) {
     case LineKind::other:
       break;
   }
+  if (count_plain_item(run, line)) return ExitCode::ok;
 
   FieldScanner scanner;
-  start_scanner(scanner, text, run.separator);
+  start_scanner(scanner, line, run.reader, run.separator);
   const std::size_t first_separator = next_byte(scanner, offset, ScanFor::separator);
   if (!is_unit_code(text.substr(offset, first_separator - offset))) {
     note_other_line(run.findings, text);
@@ -254,6 +295,10 @@ ExitCode read_price_list(const std::string& price_filename, fs::File& price_file
   }
   outcome.separator = run.separator;
   if (run.separator == 0) return ExitCode::ok;
+  if (!start_line_masks(run.reader, run.separator)) {
+    console::put_line(msg::no_memory_for_price);
+    return ExitCode::no_memory;
+  }
   if (const ExitCode status = run_line_loop(run); status != ExitCode::ok) return status;
   outcome.totals = run.totals;
   findings = run.findings;

@@ -6,7 +6,8 @@
 
 namespace pricetrack {
 
-void load_chunk(FieldScanner& scanner, std::size_t start) {
+void examine_chunk(FieldScanner& scanner, std::size_t from) {
+  const std::size_t start = from - from % scanner_chunk_size;
   const char* bytes = scanner.line.data() + start;
   std::uint64_t separators = 0;
   std::uint64_t quotes = 0;

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -81,6 +83,53 @@ inline Quantity read_quantity(std::string_view field) {
 
 inline std::int32_t quantity_of(std::string_view field) { return read_quantity(field).value; }
 
+inline constexpr std::uint64_t short_field_ones = 0x0101010101010101;
+
+// The bits of the first `size` bytes (0 to 8) of a word.
+inline std::uint64_t short_field_mask(std::size_t size) {
+  return size >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * size)) - 1;
+}
+
+// In a word of bytes from which '0' was taken (digits are 0 to 9), the high bit of each of the
+// first `size` bytes that is no digit.
+inline std::uint64_t short_non_digits(std::uint64_t offset, std::size_t size) {
+  constexpr std::uint64_t ones = short_field_ones;
+  return (((offset & (ones * 0x7F)) + ones * (0x80 - 10)) | offset) & (ones * 0x80) & short_field_mask(size);
+}
+
+// Whether the `size` bytes at `bytes` (1 to 8, followed by readable bytes up to 8) are digits
+// that make a unit code: all digits, and not "0" alone. Looked at as one word.
+inline bool is_short_digit_unit_code(const char* bytes, std::size_t size) {
+  if constexpr (std::endian::native != std::endian::little) {
+    return is_unit_code(std::string_view(bytes, size));
+  } else {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    return short_non_digits(word ^ (short_field_ones * '0'), size) == 0 && !(size == 1 && bytes[0] == '0');
+  }
+}
+
+// `read_quantity` for a field of at most 8 bytes (followed by readable bytes up to 8): digits
+// alone, as most quantities are, are read as one word.
+inline Quantity read_short_quantity(const char* bytes, std::size_t size) {
+  if constexpr (std::endian::native != std::endian::little) {
+    return read_quantity(std::string_view(bytes, size));
+  } else {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    word ^= short_field_ones * '0';  // a digit becomes 0 to 9
+    if (short_non_digits(word, size) != 0 || size == 0) return read_quantity(std::string_view(bytes, size));
+    // Right-aligned in an eight-digit field of zeros, then pairs, fours and eights combined by
+    // multiplication.
+    std::uint64_t value = (word & short_field_mask(size)) << (8 * (8 - size));
+    value = value * 10 + (value >> 8);
+    value = (((value & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+             (((value >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+            32;
+    return {static_cast<std::int32_t>(value), false};
+  }
+}
+
 // The text of a field that starts at `start`: up to the next double quote when it begins with
 // one (the quote itself excluded), otherwise up to the next separator; at most to the end.
 std::string_view field_text(std::string_view line, std::size_t start, char separator);
@@ -88,9 +137,8 @@ std::string_view field_text(std::string_view line, std::size_t start, char separ
 // Adds without passing the 32-bit range.
 inline std::int32_t saturating_add(std::int32_t total, std::int32_t value) {
   const std::int64_t sum = std::int64_t{total} + value;
-  if (sum > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  if (sum < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(sum);
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
 }
 
 // A reply to the overwrite prompt, read as UTF-8, that declines: it begins with n, N, н or Н, or

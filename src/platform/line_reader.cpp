@@ -1,5 +1,6 @@
 #include "platform/line_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -19,9 +20,31 @@ bool start_line_reader(LineReader& reader, fs::File& file) {
     reader.block = allocate_aligned_block(reader.capacity + line_padding);
   }
   reader.position = reader.filled = 0;
+  reader.masked_words = 0;
+  reader.newline_word = not_in_block;
   reader.at_end = false;
   reader.error = 0;
   return reader.block != nullptr;
+}
+
+bool start_line_masks(LineReader& reader, char separator) {
+  // One entry more than the block needs, so that the entry after a line's last may be read.
+  if (reader.masks == nullptr) reader.masks.reset(new (std::nothrow) ByteMasks[reader.capacity / 64 + 2]());
+  reader.mask_separator = separator;
+  reader.masked_words = 0;
+  reader.newline_word = not_in_block;
+  return reader.masks != nullptr;
+}
+
+void make_block_masks(LineReader& reader, std::size_t word) {
+  // A few kilobytes at a time, so that the bytes are still in the cache when their lines are
+  // taken apart.
+  constexpr std::size_t words_at_once = 64;
+  const std::size_t block_words = (reader.filled + 63) / 64;
+  const std::size_t end = std::min(block_words, std::max(word + 1, reader.masked_words + words_at_once));
+  make_byte_masks(reader.block.get() + 64 * reader.masked_words, end - reader.masked_words,
+                  reader.mask_separator, reader.masks.get() + reader.masked_words);
+  reader.masked_words = end;
 }
 
 namespace {
@@ -41,6 +64,7 @@ std::string_view padded_spill(LineReader& reader) {
 }  // namespace
 
 ReadResult read_line_across_blocks(LineReader& reader, Line& line) {
+  reader.newline_word = not_in_block;
   bool spilled = false;
   try {
     for (;;) {
@@ -56,6 +80,7 @@ ReadResult read_line_across_blocks(LineReader& reader, Line& line) {
           return ReadResult::error;
         }
         reader.position = 0;
+        reader.masked_words = 0;
         reader.filled = static_cast<std::size_t>(count);
         std::memset(reader.block.get() + reader.filled, 0, line_padding);
         if (count == 0) reader.at_end = true;

@@ -41,6 +41,35 @@ TEST(Quantity, KeepsOnlyTheDigitsAndTellsWhetherTheyCameInGroups) {
   }
 }
 
+// The word-at-a-time readings of fields of up to eight bytes against the byte-by-byte ones, over
+// every field of up to five bytes from bytes at the edges of the digits (including '0' with its
+// high bit set), and longer ones; digits follow every field, where a reading that looked past its
+// field would take them in.
+TEST(ShortFields, ReadAWordAtATimeAsByteByByte) {
+  const std::string alphabet = "059./: \xB0\xFF";
+  std::vector<std::string> fields = {"12345678", "1234567", "00000000", "1 000 00", "88.7 \xF8\xF2", ">1000000",
+                                     "1.2.3.4", "9999999.", ".9999999", "12 34 5"};
+  std::vector<std::string> shorter = {""};
+  for (int size = 1; size <= 5; ++size) {
+    std::vector<std::string> longer;
+    for (const std::string& start : shorter) {
+      for (const char c : alphabet) longer.push_back(start + c);
+    }
+    fields.insert(fields.end(), longer.begin(), longer.end());
+    shorter = std::move(longer);
+  }
+  for (const std::string& field : fields) {
+    const std::string padded = field + "99999999";
+    const Quantity short_reading = read_short_quantity(padded.data(), field.size());
+    const Quantity reading = read_quantity(field);
+    EXPECT_EQ(short_reading.value, reading.value) << field;
+    EXPECT_EQ(short_reading.runs_numbers_together, reading.runs_numbers_together) << field;
+    if (field.empty()) continue;
+    const bool digits_alone = field.find_first_not_of("0123456789") == std::string::npos;
+    EXPECT_EQ(is_short_digit_unit_code(padded.data(), field.size()), digits_alone && is_unit_code(field)) << field;
+  }
+}
+
 TEST(Separator, IsAnnouncedByFourEqualPunctuationBytesOrTabs) {
   const std::vector<std::pair<std::string, char>> cases = {
       {",,,,", ','},   {";;;;;;;;", ';'}, {"\t\t\t\t", '\t'}, {"----x", '-'}, {"****", '*'},
