@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +34,7 @@ using Clock = std::chrono::steady_clock;
 
 const std::string tool = PRICETRACK_BINARY;
 const std::string tiny_blocks_tool = PRICETRACK_TINY_BLOCKS_BINARY;
+const std::string fault_preload = PRICETRACK_FAULT_PRELOAD;
 
 std::optional<std::string> read_file(const stdfs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -73,7 +76,8 @@ struct Run {
 // Starts the tool in `folder` with `reply` on standard input; its output goes to files in
 // `io`, named after `tag`.
 Run start(const std::string& binary, const stdfs::path& folder, const stdfs::path& io,
-          const std::string& tag, const std::vector<std::string>& words, const std::string& reply = "") {
+          const std::string& tag, const std::vector<std::string>& words, const std::string& reply = "",
+          const std::vector<std::string>& environment = {}) {
   Run run;
   const stdfs::path in = io / (tag + ".in");
   run.out = io / (tag + ".out");
@@ -94,6 +98,7 @@ Run start(const std::string& binary, const stdfs::path& folder, const stdfs::pat
       _exit(127);
     }
     setenv("LC_ALL", "C", 1);
+    for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
     execv(binary.c_str(), argv.data());
     _exit(127);
   }
@@ -265,6 +270,33 @@ class KilledRuns {
     ASSERT_NO_FATAL_FAILURE(check_counters());
   }
 
+  // Runs each command once with the fault library killing it just before the call that
+  // `rule` names ("{out}" stands for the output file of the run), then checks the folder.
+  void kill_at(const std::string& rule) {
+    for (const auto& command : commands()) {
+      SCOPED_TRACE(command[0] + " " + command[1]);
+      const auto counters = read_counters(folder_ / "files.dat").value();
+      const std::string out = command[0] == "-o"   ? std::to_string(counters.temp + 1) + ".tdat"
+                              : command[0] == "-a" ? std::to_string(counters.average + 1) + ".adat"
+                                                   : std::to_string(counters.result + 1) + ".csv";
+      std::string filled_rule = rule;
+      if (const std::size_t at = filled_rule.find("{out}"); at != std::string::npos) {
+        filled_rule.replace(at, 5, out);
+      }
+      const Outcome outcome = finish(start(tool, folder_, io_, "killed", command, "y\n",
+                                           {"LD_PRELOAD=" + fault_preload,
+                                            "PRICETRACK_FAULT=" + filled_rule + ",signal=KILL"}));
+      EXPECT_EQ(outcome.exit_code, 128 + SIGKILL) << "the run never reached the step\n" << outcome.out << outcome.err;
+      ++killed;
+      if (stdfs::exists(folder_ / "files.dat.bak")) {
+        ++backups_left;
+        ASSERT_NO_FATAL_FAILURE(check_backup_stops_a_run());
+        clear_backup();
+      }
+      ASSERT_NO_FATAL_FAILURE(check_counters());
+    }
+  }
+
   // One uncut run of each command after the killing: each takes the next number.
   void check_runs_go_on() {
     const Counters before = read_counters(folder_ / "files.dat").value();
@@ -387,6 +419,32 @@ TEST(KilledRuns, FolderStaysConsistentAndNoRecordedOutputIsOverwritten) {
             << " left files.dat.bak, " << runs.restored << " of them with files.dat cut short\n";
 }
 
+TEST(KilledRuns, AtEachStepOfTheUpdateTheFolderStaysConsistent) {
+  std::mt19937 random(1);
+  KilledRuns runs(random);
+  ASSERT_NO_FATAL_FAILURE(runs.prepare());
+  // The calls of a run from its output's last bytes to the removal of the backup, in order.
+  const char* const steps[] = {
+      "call=fsync,path={out}",                         // the output put on the disk
+      "call=close,path={out},mode=w",                  // and closed
+      "call=rename,path=files.dat,to=files.dat.bak",   // back up
+      "call=open,path=files.dat.bak,mode=r",           // read the backup
+      "call=open,path=files.dat,mode=w",               // write the new files.dat
+      "call=fsync,path=files.dat,mode=w",              // flush it
+      "call=close,path=files.dat,mode=w",
+      "call=fsync,path=.",                             // flush the folder
+      "call=unlink,path=files.dat.bak",                // commit
+      "call=fsync,path=.,nth=2",                       // flush the removal
+  };
+  for (const char* step : steps) {
+    SCOPED_TRACE(step);
+    ASSERT_NO_FATAL_FAILURE(runs.kill_at(step));
+  }
+  runs.check_runs_go_on();
+  std::cout << runs.killed << " runs killed at a step, " << runs.backups_left << " left files.dat.bak, "
+            << runs.restored << " of them with files.dat cut short\n";
+}
+
 // Starts every run at once and gives their outcomes in the same order.
 std::vector<Outcome> run_together(const stdfs::path& folder, const stdfs::path& io,
                                   const std::vector<std::vector<std::string>>& commands) {
@@ -458,6 +516,152 @@ TEST(RunsTogether, EachRunTakesANumberOfItsOwnAndWritesItsWholeFile) {
     EXPECT_FALSE(stdfs::exists(folder / "files.dat.bak"));
     scratch.keep = HasFailure();
   }
+}
+
+// The reproduction of `pricetrack ... | head -n1`: the test reads the first line of the run's
+// standard output and closes the pipe, or closes it before the run writes anything. Each run
+// must finish its files and the folder stay usable for the next.
+TEST(ClosedOutput, EveryRunFinishesItsFilesAndTheNextRunGoesOn) {
+  ScratchFolder scratch;
+  const stdfs::path folder = scratch.path() / "work";
+  stdfs::create_directory(folder);
+  constexpr int items = 40;
+  constexpr int rounds = 6;
+  for (int mark = 1; mark <= rounds; ++mark) write_file(folder / price_list_name(mark), price_list(mark, items));
+  const std::string output_failed =
+      std::string(pricetrack::msg::standard_output_failed) + ": " + std::strerror(EPIPE) + "\n";
+
+  Counters expected;
+  for (int round = 0; round < 2 * rounds; ++round) {
+    const bool at_once = round % 2 == 1;
+    const int mark = round / 2 + 1;
+    // A price list, an average of every count file so far, and a table of that average.
+    const std::vector<std::vector<std::string>> commands = {
+        {"-o", price_list_name(mark)}, {"-a", "1-" + std::to_string(mark)}, {"-c", std::to_string(expected.average + 1)}};
+    for (const auto& command : commands) {
+      SCOPED_TRACE(command[0] + (at_once ? ", closed at once" : ", closed after the first line") + ", round " +
+                   std::to_string(round));
+      int pipe_ends[2];
+      ASSERT_EQ(pipe(pipe_ends), 0);
+      std::vector<std::string> argv_text = {"pricetrack"};
+      argv_text.insert(argv_text.end(), command.begin(), command.end());
+      std::vector<char*> argv;
+      for (std::string& word : argv_text) argv.push_back(word.data());
+      argv.push_back(nullptr);
+      const stdfs::path err = scratch.path() / "err";
+      const pid_t pid = fork();
+      if (pid == 0) {
+        const int in_fd = open("/dev/null", O_RDONLY);
+        const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in_fd < 0 || err_fd < 0 || dup2(in_fd, 0) < 0 || dup2(pipe_ends[1], 1) < 0 || dup2(err_fd, 2) < 0 ||
+            chdir(folder.c_str()) != 0) {
+          _exit(127);
+        }
+        close(pipe_ends[0]);
+        close(pipe_ends[1]);
+        setenv("LC_ALL", "C", 1);
+        execv(tool.c_str(), argv.data());
+        _exit(127);
+      }
+      close(pipe_ends[1]);
+      if (!at_once) {
+        char c = 0;
+        while (read(pipe_ends[0], &c, 1) == 1 && c != '\n') {
+        }
+      }
+      close(pipe_ends[0]);
+      int status = 0;
+      waitpid(pid, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status)) << "the run died of signal " << WTERMSIG(status);
+      const std::string err_text = read_file(err).value_or("");
+      // After the first line the run may have written the rest before the pipe closed.
+      if (at_once || WEXITSTATUS(status) != 0) {
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(err_text, output_failed);
+      } else {
+        EXPECT_EQ(err_text, "");
+      }
+
+      if (command[0] == "-o") {
+        ++expected.temp;
+        EXPECT_EQ(read_file(folder / (std::to_string(expected.temp) + ".tdat")), count_file_of(mark, items));
+      } else if (command[0] == "-a") {
+        ++expected.average;
+        EXPECT_TRUE(stdfs::exists(folder / (std::to_string(expected.average) + ".adat")));
+      } else {
+        ++expected.result;
+        EXPECT_TRUE(stdfs::exists(folder / (std::to_string(expected.result) + ".csv")));
+      }
+      EXPECT_FALSE(stdfs::exists(folder / "files.dat.bak"));
+      const auto counters = read_counters(folder / "files.dat");
+      ASSERT_TRUE(counters) << read_file(folder / "files.dat").value_or("(missing)");
+      EXPECT_EQ(counters->temp, expected.temp);
+      EXPECT_EQ(counters->average, expected.average);
+      EXPECT_EQ(counters->result, expected.result);
+    }
+  }
+  scratch.keep = HasFailure();
+}
+
+// A run that finds the lock held says so once after about a second, and goes on by itself
+// when the other run, which sat at its overwrite question, lets it go.
+TEST(LockWait, TheWaitingRunSaysSoAndGoesOnWhenTheLockFrees) {
+  ScratchFolder scratch;
+  const stdfs::path folder = scratch.path() / "work";
+  stdfs::create_directory(folder);
+  constexpr int items = 40;
+  write_file(folder / price_list_name(1), price_list(1, items));
+  write_file(folder / price_list_name(2), price_list(2, items));
+  write_file(folder / "files.dat", "last_temp_file 0\nlast_average_file 0\nlast_result_file 0\n");
+  write_file(folder / "1.tdat", "old\n");
+
+  // The first run asks whether to overwrite 1.tdat, its answer held back on a pipe.
+  int reply[2];
+  ASSERT_EQ(pipe(reply), 0);
+  const stdfs::path first_out = scratch.path() / "first.out";
+  std::vector<std::string> first_words = {"pricetrack", "-o", price_list_name(1)};
+  std::vector<char*> argv;
+  for (std::string& word : first_words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const pid_t first = fork();
+  if (first == 0) {
+    const int out_fd = open(first_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out_fd < 0 || dup2(reply[0], 0) < 0 || dup2(out_fd, 1) < 0 || chdir(folder.c_str()) != 0) _exit(127);
+    close(reply[0]);
+    close(reply[1]);
+    setenv("LC_ALL", "C", 1);
+    execv(tool.c_str(), argv.data());
+    _exit(127);
+  }
+  close(reply[0]);
+  const std::string question = std::string(pricetrack::msg::overwrite_prompt);
+  const auto asked_by = Clock::now() + std::chrono::seconds(20);
+  while (read_file(first_out).value_or("").find(question) == std::string::npos && Clock::now() < asked_by) {
+    usleep(10000);
+  }
+  ASSERT_NE(read_file(first_out).value_or("").find(question), std::string::npos) << "the first run never asked";
+
+  const ::Run second = start(tool, folder, scratch.path(), "second", {"-o", price_list_name(2)});
+  usleep(1500000);
+  int status = 0;
+  EXPECT_EQ(waitpid(second.pid, &status, WNOHANG), 0) << "the second run did not wait for the lock";
+  const std::string waiting = std::string(pricetrack::msg::waiting_for_lock);
+  EXPECT_EQ(read_file(second.err).value_or(""), waiting);
+
+  ASSERT_EQ(write(reply[1], "y\n", 2), 2);
+  close(reply[1]);
+  waitpid(first, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const Outcome outcome = finish(second);
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(outcome.err, waiting);
+  EXPECT_EQ(outcome.out, filled(pricetrack::msg::processing_file, {price_list_name(2)}) +
+                             filled(pricetrack::msg::price_summary, {price_list_name(2), std::to_string(2 * items)}) +
+                             filled(pricetrack::msg::count_file_written, {"2"}));
+  EXPECT_EQ(read_file(folder / "1.tdat"), count_file_of(1, items));
+  EXPECT_EQ(read_file(folder / "2.tdat"), count_file_of(2, items));
+  EXPECT_EQ(read_counters(folder / "files.dat").value().temp, 2);
+  scratch.keep = HasFailure();
 }
 
 }  // namespace
