@@ -32,6 +32,13 @@ TEST(Quantity, KeepsOnlyTheDigitsAndTellsWhetherTheyCameInGroups) {
       {"шт", 0, false},      {"0012", 12, false}, {"5-10", 510, true},  {"1,5 шт", 15, true},
       {"99999999999", std::numeric_limits<std::int32_t>::max(), false},
       {"9999999999,9", std::numeric_limits<std::int32_t>::max(), true},
+      // ':' follows '9' in ASCII and is no digit.
+      {"1:5", 15, true},     {":5", 5, false},    {"5:", 5, false},     {"12:30", 1230, true},
+      // Nineteen and twenty digits pass what 64 bits hold.
+      {"9999999999999999999", std::numeric_limits<std::int32_t>::max(), false},
+      {"99999999999999999999", std::numeric_limits<std::int32_t>::max(), false},
+      {"18446744073709551617", std::numeric_limits<std::int32_t>::max(), false},
+      {"1 9999999999999999999", std::numeric_limits<std::int32_t>::max(), true},
   };
   for (const QuantityCase& c : cases) {
     const Quantity read = read_quantity(c.field);
