@@ -551,12 +551,14 @@ class GoldenCase : public testing::Test {
     }
     const RunResult run = run_tool(binary, work_dir, scratch, invocation,
                                    read_file(case_dir_ / "stdin"), windows_launch, unprivileged);
-    // The suite's own user may need to read and remove what the modes closed.
+    // The suite's own user may need to read and remove what the modes closed; a path the run
+    // removed or renamed is passed over.
     for (const PathMode& entry : modes) {
+      std::error_code missing;
       stdfs::permissions(entry.path, stdfs::is_directory(entry.path) ? stdfs::perms::owner_all
                                                                       : stdfs::perms::owner_read |
                                                                             stdfs::perms::owner_write,
-                         stdfs::perm_options::add);
+                         stdfs::perm_options::add, missing);
     }
     ASSERT_FALSE(run.timed_out) << "the tool did not end";
 
