@@ -1,6 +1,8 @@
 // The `-o` command: reads one price list and writes its count file N.tdat, one line per
 // category and subcategory with the total quantity of its items.
 #include <algorithm>
+#include <cerrno>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -264,7 +266,16 @@ ExitCode find_separator_line(PriceRun& run, bool& in_utf16) {
 ExitCode confirm_overwrite(bool& stop) {
   console::print(Stream::out, msg::overwrite_prompt);
   std::vector<std::string> readings;
-  if (!console::read_reply(readings, reply_limit)) {
+  bool replied = false;
+  try {
+    replied = console::read_reply(readings, reply_limit);
+  } catch (const std::bad_alloc&) {
+    console::print(Stream::out, "\n");
+    console::report(msg::no_memory, ENOMEM);
+    stop = true;
+    return ExitCode::no_memory;
+  }
+  if (!replied) {
     // No reply can be read: nothing is overwritten without one.
     console::print(Stream::out, "\n");
     stop = true;

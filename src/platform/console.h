@@ -47,7 +47,8 @@ void print_cp866(Stream stream, std::string_view bytes);
 // Reads one line of standard input, at most `limit` bytes of it, line end included, and gives
 // it as UTF-8 read in each character set it may be in: the one it was typed in on a terminal;
 // from a pipe or a file, whose set nobody knows, every set a user's reply comes in. False when
-// standard input is at its end and nothing could be read.
+// standard input is at its end and nothing could be read. Throws std::bad_alloc when memory runs
+// out.
 bool read_reply(std::vector<std::string>& readings, std::size_t limit);
 
 // The end of a run that would end with `code`: when a write to standard output or error failed,
