@@ -85,8 +85,8 @@ int sync_working_folder();
 int replace_file(const std::string& from, const std::string& to);
 
 // True when the file `path` is protected from writing: on POSIX its write permission is taken
-// away from this user (which binds root too) or the system refuses this user to write it; on
-// Windows its read-only attribute is set.
+// away from this user (which binds root too) or the system would not let this user write it;
+// on Windows its read-only attribute is set.
 bool is_read_only(const std::string& path);
 
 // How many more files the process may hold open at once, after raising its own limit as far

@@ -258,7 +258,7 @@ int read_backup(std::string& content) {
 
 // Back up, write, flush, commit. Until the commit files.dat.bak is the one complete copy of
 // the counters; a step that fails renames it back, so the folder stays as it was. Only a crash
-// can leave the backup, and the next run then reports it.
+// (or a rename back that fails too) can leave the backup, and the next run then reports it.
 UpdateOutcome replace_system_file(std::string_view key, std::int32_t run_number, std::string& content,
                                   OutputFile& updated) {
   UpdateOutcome outcome;

@@ -27,8 +27,9 @@ struct SystemFile {
   std::int32_t run_number = 0;
 };
 
-// Opens "files.dat", creating it with three zero counters when it is missing; no_memory or
-// output_failed (each reported).
+// Takes the lock and opens "files.dat", creating it with three zero counters only when it is
+// missing; no_memory or output_failed (each reported), the latter also for a lock that cannot be
+// had, a leftover backup, and a files.dat that cannot be read or is protected from writing.
 ExitCode open_system_file(SystemFile& system_file, SystemFileCaller caller);
 
 // Reads the counter of `key` and gives the output file name: the run number followed by
