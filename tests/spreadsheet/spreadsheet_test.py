@@ -17,6 +17,7 @@ is tried; only the input file and a private LibreOffice profile in the scratch f
 
 import csv
 import io
+import os
 import pathlib
 import shlex
 import subprocess
@@ -34,8 +35,14 @@ def cp1251_lines(*lines):
     return "".join(line + "\n" for line in lines).encode("cp1251")
 
 
+# The caller's locale and choice of message set stay out, as in the command-line cases, so that
+# the tool writes its messages in CP866 and LibreOffice runs as on a bare machine.
+ENVIRONMENT = {name: value for name, value in os.environ.items()
+               if not name.startswith("LC_") and name not in ("LANG", "LANGUAGE", "PRICETRACK_CHARSET")}
+
+
 def run_tool(tool, folder, *args):
-    done = subprocess.run([tool, *args], cwd=folder, stdin=subprocess.DEVNULL,
+    done = subprocess.run([tool, *args], cwd=folder, stdin=subprocess.DEVNULL, env=ENVIRONMENT,
                           capture_output=True, timeout=60)
     return done.returncode, done.stdout, done.stderr
 
@@ -150,8 +157,8 @@ def readme_command(readme, prefix, soffice, profile, input_name):
 
 
 def run_soffice(check, what, command, folder, output):
-    done = subprocess.run(command, cwd=folder, stdin=subprocess.DEVNULL, capture_output=True,
-                          timeout=120)
+    done = subprocess.run(command, cwd=folder, stdin=subprocess.DEVNULL, env=ENVIRONMENT,
+                          capture_output=True, timeout=120)
     if done.returncode != 0 or not (folder / output).is_file():
         check.failures.append(f"{what}: {shlex.join(command)} gave {done.returncode} and no "
                               f"{output}\n{done.stdout.decode(errors='replace')}"
