@@ -25,6 +25,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench_process.h"
@@ -382,20 +383,27 @@ void print_verdicts(const std::vector<Row>& rows) {
   if (largest == nullptr) {
     std::printf("- -o throughput: not measured\n");
   } else {
-    double share = 100 / ratio(*largest);
-    std::printf("- -o at %s: %.0f%% of the memchr count's throughput (target >= 40%%): %s%s\n",
-                largest->input.c_str(), share, verdict(share >= 40),
-                trustworthy(*largest) ? "" : " (not valid: see notes)");
+    // Every price list of 100 MB and more, where the fixed cost of a run no longer counts.
+    for (const Row& row : rows) {
+      if (row.command != "-o" || row.tool.seconds.empty() || (row.megabytes < 100 && &row != largest)) continue;
+      double share = 100 / ratio(row);
+      std::printf("- -o at %s: %.0f%% of the memchr count's throughput (target >= 50%%): %s%s\n",
+                  row.input.c_str(), share, verdict(share >= 50), trustworthy(row) ? "" : " (not valid: see notes)");
+    }
     std::printf("- -o memory: peak RSS %.1f to %.1f MiB over all sizes (target: independent of size): %s\n",
                 mib(min_rss), mib(max_rss), verdict(max_rss - min_rss <= 2048));
   }
   for (const char* command : {"-a", "-c"}) {
-    const Row* row = find_row(rows, command, 1000, 10000);
-    if (row == nullptr) {
-      std::printf("- %s over 1000 x 10000: not measured (full mode)\n", command);
-    } else {
-      std::printf("- %s over 1000 x 10000: %.2f x cat (target <= 3): %s%s\n", command, ratio(*row),
-                  verdict(ratio(*row) <= 3), trustworthy(*row) ? "" : " (not valid: see notes)");
+    // 1,000 files of 10,000 names, and 100,000 names over 100 files.
+    const double target_at_10k = std::string(command) == "-a" ? 2.0 : 2.5;
+    for (auto [files, names, target] : {std::tuple{1000L, 10000L, target_at_10k}, std::tuple{100L, 100000L, 4.0}}) {
+      const Row* row = find_row(rows, command, files, names);
+      if (row == nullptr) {
+        std::printf("- %s over %ld x %ld: not measured (full mode)\n", command, files, names);
+      } else {
+        std::printf("- %s over %ld x %ld: %.2f x cat (target <= %.1f): %s%s\n", command, files, names, ratio(*row),
+                    target, verdict(ratio(*row) <= target), trustworthy(*row) ? "" : " (not valid: see notes)");
+      }
     }
     // Cost per file at 10,000 names, for growing K.
     std::string growth;

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "keyed_files/keyed_files.h"
 #include "messages/messages.h"
 #include "platform/console.h"
@@ -23,8 +27,18 @@ std::uint64_t bytes_mask(std::size_t count) {
 }
 
 // Whether the first `length` bytes of `a` and `b` are equal; both are followed by at least
-// eight readable bytes, so the last word may run past them.
+// sixteen readable bytes, so the last piece may run past them. Most names take one or two
+// pieces of 16 bytes.
 bool same_bytes(const char* a, const char* b, std::size_t length) {
+#if defined(__SSE2__)
+  for (;; length -= 16, a += 16, b += 16) {
+    const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    const auto equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(left, right)));
+    if (length <= 16) return (~equal & ((1u << length) - 1)) == 0;
+    if (equal != 0xFFFF) return false;
+  }
+#else
   for (; length >= 8; length -= 8, a += 8, b += 8) {
     std::uint64_t word_a;
     std::uint64_t word_b;
@@ -38,6 +52,7 @@ bool same_bytes(const char* a, const char* b, std::size_t length) {
   std::memcpy(&word_a, a, 8);
   std::memcpy(&word_b, b, 8);
   return ((word_a ^ word_b) & bytes_mask(length)) == 0;
+#endif
 }
 
 // Reads whole 8-byte words: a name lies in a line, which is followed by `line_padding`

@@ -41,8 +41,8 @@ struct rawdata {
   std::string_view name_view() const { return {name, name_length}; }
 };
 
-// Bytes after every stored name that may be read, so that names compare a word at a time.
-inline constexpr std::size_t name_padding = 8;
+// Bytes after every stored name that may be read, so that names compare 16 bytes at a time.
+inline constexpr std::size_t name_padding = 16;
 
 inline constexpr std::uint32_t no_record = ~std::uint32_t{0};
 

@@ -121,6 +121,18 @@ TEST(Merge, NamesOfAnyLengthStayWhole) {
   EXPECT_EQ(outcome.output_file, long_name + ",4,8\n" + long_name + "y,1,0\n");
 }
 
+// Names are compared in pieces of 16 bytes: a name that differs from a known one only in its
+// last byte, at every length around the pieces' edges, is a name of its own.
+TEST(Merge, NamesThatDifferInTheirLastByteStayApart) {
+  for (std::size_t length = 1; length <= 40; ++length) {
+    ScratchDir scratch;
+    const std::string a = std::string(length - 1, 'x') + "a";
+    const std::string b = std::string(length - 1, 'x') + "b";
+    const MergeOutcome outcome = run_merge({a + ",1\n", b + ",2\n" + a + ",3\n"}, ".csv");
+    EXPECT_EQ(outcome.output_file, a + ",1,3\n" + b + ",0,2\n") << length;
+  }
+}
+
 TEST(Merge, AveragesTheNonZeroValuesTruncatedTowardZero) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"A,0\n", "A,0\n", "A,3\n"}, "A,3\n"},
