@@ -89,7 +89,7 @@ inline constexpr std::size_t window_size = 128;
 // Takes the window of a line from the reader's masks; false when they do not cover the line.
 inline bool window_of(const Line& line, const LineReader& reader, LineWindow& window) {
   if (line.block_offset == not_in_block || reader.masks == nullptr) return false;
-  // Three entries hold 128 bytes from any start; the reader keeps one entry to spare after
+  // Three entries hold 128 bytes from any start; the reader keeps two entries to spare after
   // its block, and entries past the line's end are masked off below.
   const ByteMasks* masks = reader.masks.get() + line.block_offset / 64;
   const unsigned shift = line.block_offset % 64;

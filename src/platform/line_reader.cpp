@@ -28,8 +28,11 @@ bool start_line_reader(LineReader& reader, fs::File& file) {
 }
 
 bool start_line_masks(LineReader& reader, char separator) {
-  // One entry more than the block needs, so that the entry after a line's last may be read.
-  if (reader.masks == nullptr) reader.masks.reset(new (std::nothrow) ByteMasks[reader.capacity / 64 + 2]());
+  // Two entries more than the block's bytes need, a part-filled last entry included: a line's
+  // window reads the two entries after the one it starts in.
+  if (reader.masks == nullptr) {
+    reader.masks.reset(new (std::nothrow) ByteMasks[(reader.capacity + 63) / 64 + 2]());
+  }
   reader.mask_separator = separator;
   reader.masked_words = 0;
   reader.newline_word = not_in_block;
