@@ -29,14 +29,14 @@ void print_places(const FindingPlaces& list, PlaceShows shows) {
     const FindingPlace& place = list.places[static_cast<std::size_t>(i)];
     switch (shows) {
       case PlaceShows::line:
-        console::print(Stream::out, msg::check_place, {place.line_number, place.line.view()});
+        console::print(Stream::out, msg::check_place, {place.line_number, console::FileText{place.line.view()}});
         break;
       case PlaceShows::quantity:
         console::print(Stream::out, msg::check_place_quantity,
-                       {place.line_number, place.value.view(), place.counted_as, place.line.view()});
+                       {place.line_number, console::FileText{place.value.view()}, place.counted_as, console::FileText{place.line.view()}});
         break;
       case PlaceShows::name:
-        console::print(Stream::out, msg::check_place_name, {place.line_number, place.value.view()});
+        console::print(Stream::out, msg::check_place_name, {place.line_number, console::FileText{place.value.view()}});
         break;
     }
   }
@@ -44,7 +44,7 @@ void print_places(const FindingPlaces& list, PlaceShows shows) {
 }
 
 void print_line_counts(const PriceFindings& findings, const PriceListOutcome& outcome) {
-  const std::string_view separator_line = findings.separator_line_start.view();
+  const console::FileText separator_line{findings.separator_line_start.view()};
   if (findings.separator == '\t') {
     console::print(Stream::out, msg::check_separator_tab, {findings.separator_line, separator_line});
   } else {
@@ -67,6 +67,7 @@ void print_warnings_in_full(const PriceFindings& findings) {
   if (const FindingPlaces& odd = places_of(findings, FindingKind::odd_separator); odd.count > 0) {
     const char separator[] = {findings.separator, '\0'};
     console::print(Stream::out, msg::check_odd_separator, {separator});
+    print_places(odd, PlaceShows::line);
   }
   if (const FindingPlaces& early = places_of(findings, FindingKind::sections_before_separator); early.count > 0) {
     console::print(Stream::out, msg::check_sections_before_separator, {early.count});
@@ -118,7 +119,12 @@ ExitCode check_price_list(const std::string& price_filename) {
   print_line_counts(findings, outcome);
   console::print(Stream::out, msg::check_count_file_heading,
                  {findings.category_lines + findings.subcategory_lines});
-  console::print(Stream::out, "%s", {count_lines});
+  // One line at a time, as the count file holds them.
+  for (std::string_view rest = count_lines; !rest.empty();) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size() - 1) + 1;
+    console::print(Stream::out, "%s", {console::FileText{rest.substr(0, end)}});
+    rest.remove_prefix(end);
+  }
   if (!has_findings(findings)) {
     console::print(Stream::out, msg::check_no_warnings);
     return ExitCode::ok;

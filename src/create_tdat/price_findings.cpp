@@ -149,17 +149,17 @@ void print_warnings(const PriceFindings& findings, std::string_view price_filena
   if (const FindingPlaces& early = places_of(findings, FindingKind::sections_before_separator); early.count > 0) {
     const FindingPlace& first = early.places[0];
     console::print(Stream::err, msg::warn_sections_before_separator,
-                   {findings.separator_line, early.count, first.line_number, first.line.view()});
+                   {findings.separator_line, early.count, first.line_number, console::FileText{first.line.view()}});
   }
   if (const FindingPlaces& split = places_of(findings, FindingKind::split_quantity); split.count > 0) {
     const FindingPlace& first = split.places[0];
     console::print(Stream::err, msg::warn_split_quantity,
-                   {split.count, first.line_number, first.value.view(), first.counted_as});
+                   {split.count, first.line_number, console::FileText{first.value.view()}, first.counted_as});
   }
   if (const FindingPlaces& broken = places_of(findings, FindingKind::broken_name); broken.count > 0) {
     const FindingPlace& first = broken.places[0];
     console::print(Stream::err, msg::warn_broken_name,
-                   {broken.count, first.line_number, first.value.view()});
+                   {broken.count, first.line_number, console::FileText{first.value.view()}});
   }
   print_check_hint(price_filename);
 }

@@ -98,6 +98,8 @@ void fill(Outgoing& out, std::string_view format, std::initializer_list<Arg> arg
         char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits, next_arg->number).ptr;
         out.append_bytes(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+      } else if (next_arg->is_file_text) {
+        out.append_converted(next_arg->text, platform::put_file_text);
       } else {
         out.append_raw(next_arg->text);
       }

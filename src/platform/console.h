@@ -16,6 +16,12 @@ namespace pricetrack::console {
 
 enum class Stream { out, err };
 
+// Bytes taken from a file that the tool reads (a line of a price list, a name in it). They go
+// to a file or a pipe as they are, as the files the tool writes hold them.
+struct FileText {
+  std::string_view bytes;
+};
+
 // One value for a "%s" or "%d" of a message. It is written as it is, never converted.
 struct Arg {
   Arg(std::string_view text_value) : text(text_value) {}
@@ -24,8 +30,10 @@ struct Arg {
   Arg(int number_value) : is_number(true), number(number_value) {}
   Arg(long number_value) : is_number(true), number(number_value) {}
   Arg(long long number_value) : is_number(true), number(number_value) {}
+  Arg(FileText file_text) : text(file_text.bytes), is_file_text(true) {}
 
   std::string_view text;
+  bool is_file_text = false;
   bool is_number = false;
   long long number = 0;
 };

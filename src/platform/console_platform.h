@@ -22,6 +22,8 @@ void choose_forms(const charset::Choice& choice);
 // the bytes written: the tool's own CP866 texts, and raw text (names, the system's error texts).
 std::size_t put_own(Stream stream, std::string_view& text, char* out, std::size_t room);
 std::size_t put_raw(Stream stream, std::string_view& text, char* out, std::size_t room);
+// The bytes of a file the tool reads (console::FileText).
+std::size_t put_file_text(Stream stream, std::string_view& text, char* out, std::size_t room);
 
 // Writes what `put_own` and `put_raw` gave; 0, or the error number of a failed write.
 int write(Stream stream, const char* bytes, std::size_t size);

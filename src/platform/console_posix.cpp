@@ -62,6 +62,10 @@ std::size_t put_raw(Stream, std::string_view& text, char* out, std::size_t room)
   return copy(text, out, room);
 }
 
+std::size_t put_file_text(Stream, std::string_view& text, char* out, std::size_t room) {
+  return copy(text, out, room);
+}
+
 int write(Stream stream, const char* bytes, std::size_t size) {
   std::FILE* file = stream == Stream::out ? stdout : stderr;
   errno = 0;

@@ -154,6 +154,29 @@ std::size_t put_raw(Stream stream, std::string_view& text, char* out, std::size_
   return size;
 }
 
+// A real console shows a price list's text as UTF-8 when it is that, else in the ANSI code
+// page, the one a spreadsheet saves its lists in; a file or a pipe gets the bytes as they are.
+std::size_t put_file_text(Stream stream, std::string_view& text, char* out, std::size_t room) {
+  const StreamForm& form = form_of(stream);
+  if (form.console == nullptr) return copy(text, out, room);
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                          nullptr, 0) > 0) {
+    return put_raw(stream, text, out, room);
+  }
+  std::size_t size = 0;
+  while (!text.empty()) {
+    wchar_t wide = L'?';
+    MultiByteToWideChar(CP_ACP, 0, text.data(), 1, &wide, 1);
+    char utf8[4];
+    const int length = WideCharToMultiByte(CP_UTF8, 0, &wide, 1, utf8, sizeof utf8, nullptr, nullptr);
+    if (length <= 0 || size + static_cast<std::size_t>(length) > room) break;
+    std::memcpy(out + size, utf8, static_cast<std::size_t>(length));
+    size += static_cast<std::size_t>(length);
+    text.remove_prefix(1);
+  }
+  return size;
+}
+
 int write(Stream stream, const char* bytes, std::size_t size) {
   if (HANDLE console = form_of(stream).console) {
     // The bytes are whole UTF-8 characters; each gives at most one UTF-16 unit per byte.
