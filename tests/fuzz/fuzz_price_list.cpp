@@ -1,12 +1,14 @@
 // A whole price list through the -o run, once with the tool's large blocks and once with
 // blocks of a few bytes. Both must end alike, print alike and write the same count file, and
-// every line of that file must read back as the name and value it was written from.
+// every line of that file must read back as the name and value it was written from. --check on
+// the same list must show that count file byte for byte and write nothing.
 #include <cstdint>
 #include <string>
 
 #include "fuzz_support.h"
 #include "keyed_files/keyed_files.h"
 #include "main/commands.h"
+#include "messages/messages.h"
 
 namespace {
 
@@ -45,6 +47,32 @@ void check_lines_read_back(const std::string& count_file) {
   }
 }
 
+std::size_t line_count(const std::string& text) {
+  std::size_t count = 0;
+  for (const char c : text) count += c == '\n';
+  return count;
+}
+
+void check_explains_the_run(const Outcome& run) {
+  fuzz::remove("1.tdat");
+  fuzz::remove("files.dat");
+  const int status = pricetrack::exit_value(pricetrack::check_price_list("p.csv"));
+  const std::string out = fuzz::take_output();
+  if (fuzz::exists("1.tdat") || fuzz::exists("files.dat")) fuzz::fail("--check wrote a file");
+  if (run.status == 1) {
+    if (status != 1) fuzz::fail("--check read a list that -o could not: " + std::to_string(status));
+    return;
+  }
+  if (status != 0 && status != 4) fuzz::fail("--check ended with " + std::to_string(status));
+  std::string heading(pricetrack::msg::check_count_file_heading);
+  heading.replace(heading.find("%d"), 2, std::to_string(line_count(run.count_file)));
+  const std::string tail(status == 0 ? std::string_view(pricetrack::msg::check_no_warnings)
+                                     : std::string_view(pricetrack::msg::check_warnings_heading));
+  if (out.find(heading + run.count_file + tail) == std::string::npos) {
+    fuzz::fail("--check does not show the count file of -o");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -64,5 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   fuzz::set_block_size(std::size_t{1} << 16);
   if (large.status == 0) check_lines_read_back(large.count_file);
+  check_explains_the_run(large);
   return 0;
 }

@@ -1,0 +1,124 @@
+// --check against -o on the built tool, over every price list the repository holds: the sample
+// lists and the files of the command-line cases, the seeds the fuzz targets start from. The
+// check must show the count-file lines that -o writes, byte for byte, warn exactly when -o warns,
+// and leave nothing behind.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "messages/messages.h"
+#include "support/test_support.h"
+
+namespace pricetrack {
+namespace {
+
+namespace stdfs = std::filesystem;
+using testing_support::filled;
+using testing_support::read_file;
+
+struct ToolRun {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the tool in the current folder with nothing on standard input.
+ToolRun run_tool(const std::vector<std::string>& words) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int input = open("/dev/null", O_RDONLY);
+    const int out = open("../tool.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open("../tool.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (input < 0 || out < 0 || err < 0) _exit(127);
+    dup2(input, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    std::vector<char*> argv = {const_cast<char*>("pricetrack")};
+    for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    execv(PRICETRACK_BINARY, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file("../tool.out"), read_file("../tool.err")};
+}
+
+std::vector<stdfs::path> price_lists() {
+  const stdfs::path root = PRICETRACK_SOURCE_DIR;
+  std::vector<stdfs::path> lists;
+  for (const auto& entry : stdfs::directory_iterator(root / "examples")) {
+    if (entry.path().extension() == ".csv") lists.push_back(entry.path());
+  }
+  for (const auto& entry : stdfs::directory_iterator(root / "tests/golden/cases")) {
+    const stdfs::path before = entry.path() / "before";
+    if (!stdfs::is_directory(before)) continue;
+    for (const auto& file : stdfs::directory_iterator(before)) {
+      const std::string extension = file.path().extension().string();
+      if (!file.is_symlink() && file.is_regular_file() && (extension == ".csv" || extension == ".txt")) {
+        lists.push_back(file.path());
+      }
+    }
+  }
+  std::sort(lists.begin(), lists.end());
+  return lists;
+}
+
+std::vector<std::string> files_in(const stdfs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : stdfs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(CheckPriceList, ShowsTheCountFileOfOpenAndWarnsWhenItWarns) {
+  const std::vector<stdfs::path> lists = price_lists();
+  ASSERT_GT(lists.size(), 20u);
+  int checked = 0;
+  for (const stdfs::path& list : lists) {
+    SCOPED_TRACE(list.string());
+    const std::string bytes = read_file(list);
+    testing_support::ScratchDir scratch;
+    stdfs::create_directory("open");
+    stdfs::create_directory("check");
+
+    stdfs::current_path("open");
+    testing_support::write_file("p.csv", bytes);
+    const ToolRun open = run_tool({"-o", "p.csv"});
+    const bool written = open.exit_code == 0 && stdfs::exists("1.tdat");
+    const std::string count_file = written ? read_file("1.tdat") : "";
+    stdfs::current_path("../check");
+    testing_support::write_file("p.csv", bytes);
+    const ToolRun check = run_tool({"--check", "p.csv"});
+    EXPECT_EQ(files_in("."), std::vector<std::string>{"p.csv"});
+    stdfs::current_path("..");
+
+    if (open.exit_code == 1) {
+      EXPECT_EQ(check.exit_code, 1);
+      continue;
+    }
+    ASSERT_TRUE(written) << open.out << open.err;
+    const auto lines = std::count(count_file.begin(), count_file.end(), '\n');
+    const std::string shown = filled(msg::check_count_file_heading, {std::to_string(lines)}) + count_file;
+    if (open.err.empty()) {
+      EXPECT_EQ(check.exit_code, 0);
+      EXPECT_NE(check.out.find(shown + std::string(msg::check_no_warnings)), std::string::npos) << check.out;
+    } else {
+      EXPECT_EQ(check.exit_code, 4) << open.err;
+      EXPECT_NE(check.out.find(shown + std::string(msg::check_warnings_heading)), std::string::npos) << check.out;
+      EXPECT_TRUE(open.err.ends_with(filled(msg::check_hint, {"p.csv"}))) << open.err;
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 20);
+}
+
+}  // namespace
+}  // namespace pricetrack
