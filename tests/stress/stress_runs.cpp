@@ -641,11 +641,16 @@ TEST(LockWait, TheWaitingRunSaysSoAndGoesOnWhenTheLockFrees) {
   }
   ASSERT_NE(read_file(first_out).value_or("").find(question), std::string::npos) << "the first run never asked";
 
+  const auto second_started = Clock::now();
   const ::Run second = start(tool, folder, scratch.path(), "second", {"-o", price_list_name(2)});
-  usleep(1500000);
+  // The notice comes after about a second, never at once; a loaded machine may take longer.
+  const std::string waiting = std::string(pricetrack::msg::waiting_for_lock);
+  const auto noticed_by = second_started + std::chrono::seconds(20);
+  while (read_file(second.err).value_or("").empty() && Clock::now() < noticed_by) usleep(10000);
+  EXPECT_GE(Clock::now() - second_started, std::chrono::seconds(1)) << "the notice came at once";
+  usleep(100000);
   int status = 0;
   EXPECT_EQ(waitpid(second.pid, &status, WNOHANG), 0) << "the second run did not wait for the lock";
-  const std::string waiting = std::string(pricetrack::msg::waiting_for_lock);
   EXPECT_EQ(read_file(second.err).value_or(""), waiting);
 
   ASSERT_EQ(write(reply[1], "y\n", 2), 2);
