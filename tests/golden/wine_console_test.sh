@@ -39,22 +39,44 @@ expect() {  # NAME CONDITION...
   fi
 }
 
-# Runs the tool on a terminal of its own in a fresh work folder, types REPLY and Enter once it
-# has had time to ask, and keeps what the terminal showed in $folder/screen.
+# Types REPLY and Enter once the tool has asked its question on the screen. Typed earlier, on a
+# busy machine, the reply would reach the console before the tool reads it and be lost. Without a
+# question within a minute nothing is typed.
+type_when_asked() {  # REPLY
+  local tries=0
+  until grep -q -F "[Y/n]?" "$folder/screen" 2>/dev/null || [ $tries -ge 600 ]; do
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+  sleep 0.5
+  printf '%s\r' "$1"
+}
+
+# Runs COMMAND on a terminal of its own, types REPLY when asked (nothing for the reply "-"), and
+# keeps what the terminal showed in $folder/screen. A run that still waits after two minutes is
+# stopped, so that a lost reply fails the check instead of holding the test.
+on_terminal() {  # REPLY COMMAND
+  local reply=$1 command=$2
+  : > "$folder/screen"
+  if [ "$reply" = - ]; then
+    timeout 120 script -qec "$command" /dev/null < /dev/null > "$folder/screen" 2>&1
+  else
+    type_when_asked "$reply" | timeout 120 script -qec "$command" /dev/null > "$folder/screen" 2>&1
+  fi
+}
+
+# The tool on a console in a fresh work folder.
 on_console() {  # REPLY WORDS...
   local reply=$1
   shift
-  (sleep 2; printf '%s\r' "$reply") |
-    script -qec "$(printf '%q ' "$wine" "$exe" "$@")" /dev/null > "$folder/screen" 2>&1
+  on_terminal "$reply" "$(printf '%q ' "$wine" "$exe" "$@")"
 }
 
 # The same inside the console's command interpreter, its code page first set to CODE_PAGE.
 on_console_in_code_page() {  # CODE_PAGE REPLY WORDS...
   local code_page=$1 reply=$2
   shift 2
-  (sleep 3; printf '%s\r' "$reply") |
-    script -qec "$(printf '%q ' "$wine" cmd /c "chcp $code_page >nul & $windows_exe $*")" /dev/null \
-      > "$folder/screen" 2>&1
+  on_terminal "$reply" "$(printf '%q ' "$wine" cmd /c "chcp $code_page >nul & $windows_exe $*")"
 }
 windows_exe="Z:${exe//\//\\}"
 
@@ -72,7 +94,7 @@ kept_old() { [ "$(cat 1.tdat)" = old ]; }
 overwritten() { ! kept_old && [ -s 1.tdat ]; }
 
 fresh_work
-on_console "" -h
+on_console - -h
 expect "usage text in Cyrillic" shows "Использование:"
 expect "usage items in Cyrillic" shows "[-a ФАЙЛЫ|--average ФАЙЛЫ]"
 
