@@ -57,12 +57,35 @@ inline void write_line_end(OutputFile& output) { write_text(output, fs::line_end
 extern const char two_digits[200];
 
 // Writes `value` in decimal at `out`, which has room for 11 bytes, two digits per step from
-// the end; gives the end. The same bytes as std::to_chars.
+// the end; gives the end. The same bytes as std::to_chars; the bytes after them up to the
+// fifth from `out` may be overwritten.
 inline char* format_int32(char* out, std::int32_t value) {
   std::uint32_t magnitude = static_cast<std::uint32_t>(value);
   if (value < 0) {
     *out++ = '-';
     magnitude = 0u - magnitude;
+  }
+  if (magnitude < 10000) {
+    // Most values: two pairs of digits in one word, whose leading zeros are shifted out.
+    const std::uint32_t high = magnitude / 100;
+    const std::uint32_t low = magnitude % 100;
+    const std::size_t digits =
+        1 + std::size_t{magnitude >= 10} + std::size_t{magnitude >= 100} + std::size_t{magnitude >= 1000};
+    unsigned char pairs[4];
+    std::memcpy(pairs, two_digits + 2 * high, 2);
+    std::memcpy(pairs + 2, two_digits + 2 * low, 2);
+    std::uint32_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      word = std::uint32_t{pairs[0]} | std::uint32_t{pairs[1]} << 8 | std::uint32_t{pairs[2]} << 16 |
+             std::uint32_t{pairs[3]} << 24;
+      word >>= 8 * (4 - digits);
+    } else {
+      word = std::uint32_t{pairs[0]} << 24 | std::uint32_t{pairs[1]} << 16 | std::uint32_t{pairs[2]} << 8 |
+             std::uint32_t{pairs[3]};
+      word <<= 8 * (4 - digits);
+    }
+    std::memcpy(out, &word, 4);
+    return out + digits;
   }
   static constexpr std::uint32_t powers_of_ten[10] = {1,      10,      100,      1000,      10000,
                                                       100000, 1000000, 10000000, 100000000, 1000000000};
