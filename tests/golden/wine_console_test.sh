@@ -98,7 +98,8 @@ on_console - -h
 expect "usage text in Cyrillic" shows "Использование:"
 expect "usage items in Cyrillic" shows "[-a ФАЙЛЫ|--average ФАЙЛЫ]"
 
-for reply in нет Нет н; do
+# т is what the N key types in the Russian keyboard layout.
+for reply in нет Нет н т; do
   fresh_work
   on_console "$reply" -o price.csv
   expect "prompt in Cyrillic ($reply)" shows "Продолжить обработку [Y/n]?"
