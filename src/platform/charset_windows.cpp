@@ -112,11 +112,20 @@ std::size_t encode_utf8(const Cp866Encoder& encoder, std::string_view& utf8, cha
                         std::size_t room) {
   constexpr std::size_t part_size = 256;
   std::size_t part = std::min({utf8.size(), part_size, room / longest_character});
-  // The part never ends inside a character: the bytes of a character's tail are stepped back over.
+  // The part never ends inside a character: it stops before the character it would cut, or, when
+  // that is the first one, takes it whole (one character never takes more than `room` bytes).
   if (part < utf8.size()) {
     std::size_t start = part;
     while (start > 0 && (static_cast<unsigned char>(utf8[start]) & 0xC0) == 0x80) --start;
-    if (start > 0) part = start;
+    if (start > 0) {
+      part = start;
+    } else {
+      part = 1;
+      while (part < utf8.size() && part < longest_character &&
+             (static_cast<unsigned char>(utf8[part]) & 0xC0) == 0x80) {
+        ++part;
+      }
+    }
   }
   wchar_t wide[part_size];
   const int wide_size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(part), wide,
