@@ -63,7 +63,8 @@ constexpr std::string_view style_sheet =
     ".head{position:sticky;top:0;background:#fff;z-index:1}\n"
     "th,td{padding:2px 6px;border-bottom:1px solid #eee;text-align:right;white-space:nowrap}\n"
     "th{font-weight:400}.head th{font-weight:600;border-bottom:1px solid #bbb}\n"
-    "th.n{text-align:left;white-space:normal}.cat th.n{font-weight:600}\n"
+    "th.n{text-align:left;white-space:normal;position:sticky;left:0;background:#fff}\n"
+    ".cat th.n{font-weight:600}\n"
     ".sub th.n{padding-left:2em}td.z{color:#bbb}\n"
     "svg.sp{width:100px;height:20px;display:block;overflow:visible}\n"
     ".sp path{fill:none;stroke:#555;stroke-width:1.5;vector-effect:non-scaling-stroke;"
@@ -332,9 +333,12 @@ void append_chart(Page& page, const ChartGroup& group, std::size_t group_index) 
 }
 
 void append_colgroup(Page& page) {
-  page.html.append("<colgroup><col style=\"width:24em\">");
+  // The trend and the change come before the values, so that they stay in sight however many
+  // periods there are.
+  page.html.append("<colgroup><col style=\"width:24em\"><col style=\"width:116px\">"
+                   "<col style=\"width:9em\"><col style=\"width:8em\">");
   for (int period = 0; period < page.table.periods; ++period) page.html.append("<col style=\"width:5.5em\">");
-  page.html.append("<col style=\"width:116px\"><col style=\"width:9em\"><col style=\"width:8em\"></colgroup>");
+  page.html.append("</colgroup>");
 }
 
 void append_sparkline(std::string& html, std::span<const std::int32_t> values) {
@@ -368,19 +372,19 @@ void append_rows(Page& page) {
   append_colgroup(page);
   html.append("<tr><th class=\"n\">");
   html.append(text::name_column);
+  html.append("</th><th>");
+  html.append(text::trend_column);
+  html.append("</th><th>");
+  html.append(text::change_column);
+  html.append("</th><th>");
+  html.append(text::percent_column);
   html.append("</th>");
   for (int period = 1; period <= table.periods; ++period) {
     html.append("<th>");
     append_int(html, period);
     html.append("</th>");
   }
-  html.append("<th>");
-  html.append(text::trend_column);
-  html.append("</th><th>");
-  html.append(text::change_column);
-  html.append("</th><th>");
-  html.append(text::percent_column);
-  html.append("</th></tr></table>\n");
+  html.append("</tr></table>\n");
 
   for (std::size_t row = 0; row < row_count(table); ++row) {
     if (row % rows_per_block == 0) {
@@ -398,11 +402,6 @@ void append_rows(Page& page) {
     append_name(page, row);
     html.append("</th>");
     const std::span<const std::int32_t> values = row_values(table, row);
-    for (const std::int32_t value : values) {
-      html.append(value == 0 ? "<td class=\"z\">" : "<td>");
-      append_number(html, value);
-      html.append("</td>");
-    }
     html.append("<td>");
     append_sparkline(html, values);
     html.append("</td><td>");
@@ -414,7 +413,13 @@ void append_rows(Page& page) {
       append_percent(html, change.tenths_of_percent);
       html.append("</span>");
     }
-    html.append("</td></tr>\n");
+    html.append("</td>");
+    for (const std::int32_t value : values) {
+      html.append(value == 0 ? "<td class=\"z\">" : "<td>");
+      append_number(html, value);
+      html.append("</td>");
+    }
+    html.append("</tr>\n");
   }
   if (row_count(table) > 0) html.append("</table></div>\n");
 }
@@ -492,6 +497,11 @@ void build_report_page(const ReportTable& table, std::string_view table_name, st
   append_escaped(html, table_name);
   html.append("</title>\n<style>\n");
   html.append(style_sheet);
+  // A fixed layout takes the columns' widths only from a table as wide as all of them; the
+  // header and every block of rows then line up, however many periods there are.
+  html.append("table{width:calc(41em + 116px + ");
+  append_int(html, table.periods);
+  html.append(" * 5.5em)}\n");
   html.append("</style>\n</head>\n<body>\n<h1>");
   html.append(text::title);
   append_escaped(html, table_name);
