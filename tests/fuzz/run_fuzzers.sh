@@ -68,11 +68,21 @@ for words in '1-3' '3-1' '1,3;5' '1-3,7' '8-10' 'a-b' 'abcd' '1-3-5' ',' '-' 'x-
 done
 printf '1\0a;b\0abcd:2-1' | seed fuzz_file_list "words"
 
+# Result tables for the report, with each of the names' character sets.
+n=0
+for file in "$cases"/*/before/*.csv "$cases"/*/after/*.csv; do
+  [ -f "$file" ] && [ ! -L "$file" ] || continue
+  n=$((n + 1))
+  for charset in 0 1 2; do
+    { printf "\\x0$charset"; cat "$file"; } | seed fuzz_report "$n-$charset"
+  done
+done
+
 # The targets write their files many times a second: in memory where the system allows.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 
 status=0
-for target in fuzz_price_list fuzz_data_files fuzz_file_list fuzz_system_file; do
+for target in fuzz_price_list fuzz_data_files fuzz_file_list fuzz_system_file fuzz_report; do
   corpus=$work/corpus/$target
   findings=$build/findings/$target
   mkdir -p "$corpus" "$findings"
