@@ -1,8 +1,9 @@
 // The console: everything the tool prints and the one reply it reads. The tool's own texts
 // are CP866; a file or a pipe receives the CP866 bytes, a terminal receives them in the set its
 // locale names, a Windows console shows them through its wide-character interface whatever its
-// code page, and PRICETRACK_CHARSET names a set for all of them. Names and the system's error
-// texts are never altered. A failed write is kept until the run ends (`finish`).
+// code page, and PRICETRACK_CHARSET names a set for all but a Windows console. Names and the
+// system's error texts stay bytes, but on Windows, where names are UTF-8 and go out in the set
+// of the text around them. A failed write is kept until the run ends (`finish`).
 #pragma once
 
 #include <initializer_list>
