@@ -58,6 +58,7 @@ constexpr std::string_view style_sheet =
     ".legend{list-style:none;margin:4px 0 0;padding:0;columns:2;column-gap:16px;font-size:12px}\n"
     ".legend i{display:inline-block;width:16px;height:3px;margin-right:6px;vertical-align:middle}\n"
     ".legend .cat{background:#1a1a1a;height:4px}.legend .catname{font-weight:600}\n"
+    ".legend .cat.alt{background:repeating-linear-gradient(90deg,#1a1a1a 0 7px,transparent 7px 11px)}\n"
     "table{border-collapse:collapse;table-layout:fixed}\n"
     ".rows{content-visibility:auto;contain-intrinsic-size:auto 4800px}\n"
     ".head{position:sticky;top:0;background:#fff;z-index:1}\n"
@@ -313,14 +314,19 @@ void append_chart(Page& page, const ChartGroup& group, std::size_t group_index) 
       if (!is_category) html.append(colour[i]);
       html.append("\" d=\"");
       html.append(dots);
-      html.append("\"/>\n");
+      html.append("\"><title>");
+      append_name(page, row);
+      html.append("</title></path>\n");
     }
   }
   html.append("</svg>\n<ul class=\"legend\">");
+  std::size_t category_seen = 0;
   for (std::size_t i = 0; i < group.rows.size(); ++i) {
     const std::size_t row = group.rows[i];
     if (page.kinds[row] == RowKind::category) {
-      html.append("<li class=\"n catname\"><i class=\"cat\"></i>");
+      // The legend marks a renamed category's line dashed, as the chart draws it.
+      html.append(category_seen++ > 0 ? "<li class=\"n catname\"><i class=\"cat alt\"></i>"
+                                      : "<li class=\"n catname\"><i class=\"cat\"></i>");
     } else {
       html.append("<li class=\"n\"><i style=\"background:");
       html.append(colour[i]);
