@@ -2,10 +2,6 @@
 // lists and the files of the command-line cases, the seeds the fuzz targets start from. The
 // check must show the count-file lines that -o writes, byte for byte, warn exactly when -o warns,
 // and leave nothing behind.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +11,7 @@
 
 #include "messages/messages.h"
 #include "support/test_support.h"
+#include "support/tool_run.h"
 
 namespace pricetrack {
 namespace {
@@ -23,32 +20,11 @@ namespace stdfs = std::filesystem;
 using testing_support::filled;
 using testing_support::read_file;
 
-struct ToolRun {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
-
 // Runs the tool in the current folder with nothing on standard input.
-ToolRun run_tool(const std::vector<std::string>& words) {
-  const pid_t child = fork();
-  if (child == 0) {
-    const int input = open("/dev/null", O_RDONLY);
-    const int out = open("../tool.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open("../tool.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (input < 0 || out < 0 || err < 0) _exit(127);
-    dup2(input, STDIN_FILENO);
-    dup2(out, STDOUT_FILENO);
-    dup2(err, STDERR_FILENO);
-    std::vector<char*> argv = {const_cast<char*>("pricetrack")};
-    for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    execv(PRICETRACK_BINARY, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file("../tool.out"), read_file("../tool.err")};
+testing_support::ToolResult run_tool(const std::vector<std::string>& words) {
+  testing_support::ToolRun run;
+  run.words = words;
+  return testing_support::run_tool(run);
 }
 
 std::vector<stdfs::path> price_lists() {
@@ -91,12 +67,12 @@ TEST(CheckPriceList, ShowsTheCountFileOfOpenAndWarnsWhenItWarns) {
 
     stdfs::current_path("open");
     testing_support::write_file("p.csv", bytes);
-    const ToolRun open = run_tool({"-o", "p.csv"});
+    const testing_support::ToolResult open = run_tool({"-o", "p.csv"});
     const bool written = open.exit_code == 0 && stdfs::exists("1.tdat");
     const std::string count_file = written ? read_file("1.tdat") : "";
     stdfs::current_path("../check");
     testing_support::write_file("p.csv", bytes);
-    const ToolRun check = run_tool({"--check", "p.csv"});
+    const testing_support::ToolResult check = run_tool({"--check", "p.csv"});
     EXPECT_EQ(files_in("."), std::vector<std::string>{"p.csv"});
     stdfs::current_path("..");
 
