@@ -123,8 +123,42 @@ void add_quantity(PriceRun& run, std::int32_t value) {
   }
 }
 
-// An item line with a unit code of at most eight digits and no double quote up to its
-// quantity, as most are, counted from the window of its masks; false, with nothing done, for
+// Notes an item line whose quantity field is `quantity` and counts it.
+void count_item(PriceRun& run, std::string_view line, std::string_view quantity) {
+  note_item_line(run.findings);
+  const Quantity value =
+      quantity.size() <= 8 ? read_short_quantity(quantity.data(), quantity.size()) : read_quantity(quantity);
+  note_counted_item(run.findings, line, quantity, value);
+  add_quantity(run, value.value);
+}
+
+// `count_plain_item` for an item line with double quotes before its quantity ends: its fields
+// are passed by the rule of the field finder, within the window.
+bool count_quoted_item(PriceRun& run, std::string_view text, const LineWindow& window, std::size_t first) {
+  const bool whole = text.size() <= window_size;
+  std::size_t separator = first;
+  for (int column = 0; column < columns_before_quantity; ++column) {
+    bool open = false;
+    separator = field_end_in_window(window, text, separator + 1, open);
+    if (open) return false;  // it may go on in the next physical line
+    if (separator == window_size) {
+      if (!whole) return false;
+      note_item_line(run.findings);  // the record ends before its quantity
+      note_item_without_quantity(run.findings);
+      return true;
+    }
+  }
+  const std::size_t start = separator + 1;
+  const bool quoted = start < text.size() && text[start] == '"';
+  const std::size_t end = next_bit(quoted ? window.quotes : window.separators, quoted ? start + 1 : start);
+  if (end == window_size && !whole) return false;
+  const std::size_t quantity_start = quoted ? start + 1 : std::min(start, text.size());
+  count_item(run, text, text.substr(quantity_start, std::min(end, text.size()) - quantity_start));
+  return true;
+}
+
+// An item line with a unit code of at most eight digits, whose quantity ends within its first
+// 128 bytes, as most do, counted from the window of its masks; false, with nothing done, for
 // any other line, which is then taken field by field.
 bool count_plain_item(PriceRun& run, const Line& line) {
   LineWindow window;
@@ -141,17 +175,13 @@ bool count_plain_item(PriceRun& run, const Line& line) {
   // The quantity ends at the next separator, or at the line's end when the window holds it.
   if (sixth == window_size && text.size() > window_size) return false;
   const std::size_t end = sixth == window_size ? text.size() : sixth;
-  if (any_bit_in(window.quotes, first, end)) return false;
-  note_item_line(run.findings);
+  if (any_bit_in(window.quotes, first, end)) return count_quoted_item(run, text, window, first);
   if (fifth == window_size) {  // the record ends before its quantity
+    note_item_line(run.findings);
     note_item_without_quantity(run.findings);
     return true;
   }
-  const std::string_view quantity = text.substr(fifth + 1, end - fifth - 1);
-  const Quantity value =
-      quantity.size() <= 8 ? read_short_quantity(quantity.data(), quantity.size()) : read_quantity(quantity);
-  note_counted_item(run.findings, text, quantity, value);
-  add_quantity(run, value.value);
+  count_item(run, text, text.substr(fifth + 1, end - fifth - 1));
   return true;
 }
 

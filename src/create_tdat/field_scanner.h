@@ -133,6 +133,42 @@ struct BitCursor {
   }
 };
 
+// The position of the first set bit of a 128-bit mask at or after `from`; `window_size` when
+// there is none.
+inline std::size_t next_bit(const std::uint64_t (&bits)[2], std::size_t from) {
+  if (from >= window_size) return window_size;
+  if (from < 64) {
+    if (const std::uint64_t low = bits[0] & (~std::uint64_t{0} << from); low != 0) {
+      return static_cast<std::size_t>(std::countr_zero(low));
+    }
+    from = 64;
+  }
+  const std::uint64_t high = bits[1] & (~std::uint64_t{0} << (from - 64));
+  return high != 0 ? 64 + static_cast<std::size_t>(std::countr_zero(high)) : window_size;
+}
+
+// The separator that ends the field of `line` that starts at `start`, by the rule of the field
+// finder: a field that begins with a double quote ends at the first separator after an even
+// number of quotes from its start. `window_size` when the window holds no such separator, with
+// `open` set when a quoted field is still open at the window's end.
+inline std::size_t field_end_in_window(const LineWindow& window, std::string_view line, std::size_t start,
+                                       bool& open) {
+  open = false;
+  if (start >= line.size() || line[start] != '"') return next_bit(window.separators, start);
+  std::size_t quote = start;
+  for (;;) {
+    const std::size_t closing = next_bit(window.quotes, quote + 1);
+    if (closing == window_size) {
+      open = true;
+      return window_size;
+    }
+    const std::size_t separator = next_bit(window.separators, closing + 1);
+    quote = next_bit(window.quotes, closing + 1);
+    if (separator < quote) return separator;
+    if (quote == window_size) return window_size;
+  }
+}
+
 // Whether a 128-bit mask has a bit in [from, to), to at most `window_size`.
 inline bool any_bit_in(const std::uint64_t (&bits)[2], std::size_t from, std::size_t to) {
   const auto below = [](std::size_t end) {
