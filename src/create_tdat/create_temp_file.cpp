@@ -2,6 +2,7 @@
 // category and subcategory with the total quantity of its items.
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <new>
 #include <string>
 #include <vector>
@@ -34,6 +35,9 @@ struct PriceRun {
   char separator = 0;
   SectionLists lists;
   PriceTotals totals;
+  // Quantities counted since the totals were last brought up to date, at most the largest
+  // value: see `add_quantity`.
+  std::int64_t pending = 0;
 };
 
 // Reads the next physical line; `more` false at the end of the price list. bad_input or
@@ -111,7 +115,10 @@ std::string_view quantity_text(FieldScanner& scanner, std::size_t start) {
   return line.substr(start, next_byte(scanner, start, ScanFor::separator) - start);
 }
 
-void add_quantity(PriceRun& run, std::int32_t value) {
+// Brings the totals and the current sections up to date with the quantities counted since.
+void add_pending_quantities(PriceRun& run) {
+  const auto value = static_cast<std::int32_t>(run.pending);
+  run.pending = 0;
   PriceTotals& totals = run.totals;
   totals.unit_count = saturating_add(totals.unit_count, value);
   if (totals.sub_count >= 0) totals.sub_count = saturating_add(totals.sub_count, value);
@@ -121,6 +128,13 @@ void add_quantity(PriceRun& run, std::int32_t value) {
     sections& subcategory = run.lists.subPtr[*run.lists.last_subPtr];
     subcategory.sec_value = saturating_add(subcategory.sec_value, value);
   }
+}
+
+// Quantities are never negative, so adding their sum, held at the largest value, gives what
+// adding each of them would: the five totals that an item adds to are brought up to date only
+// when a section line changes which of them it adds to, and at the end.
+void add_quantity(PriceRun& run, std::int32_t value) {
+  run.pending = std::min<std::int64_t>(run.pending + value, std::numeric_limits<std::int32_t>::max());
 }
 
 // Notes an item line whose quantity field is `quantity` and counts it.
@@ -192,6 +206,7 @@ ExitCode process_line(PriceRun& run, Line& line) {
   PriceTotals& totals = run.totals;
 
   const LineKind kind = classify_line(text, offset);
+  if (kind != LineKind::other) add_pending_quantities(run);
   switch (kind) {
     case LineKind::category: {
       if (totals.cat_count != 0) {
@@ -251,10 +266,12 @@ ExitCode run_line_loop(PriceRun& run) {
   for (;;) {
     Line line;
     bool more = false;
-    if (const ExitCode status = read_price_line(run, line, more); status != ExitCode::ok || !more) {
+    ExitCode status = read_price_line(run, line, more);
+    if (status == ExitCode::ok && more) status = process_line(run, line);
+    if (status != ExitCode::ok || !more) {
+      add_pending_quantities(run);
       return status;
     }
-    if (const ExitCode status = process_line(run, line); status != ExitCode::ok) return status;
   }
 }
 

@@ -131,6 +131,10 @@ TEST(PriceRun, CountsCategoriesAndSubcategoriesInTheirOrder) {
       {"totals stop at the largest value",
        head + "01. X;;\n01.01 A;;\n100;a;b;c;d;2147483000\n101;a;b;c;d;99999999999\n",
        "01. X,2147483647\n01.01 A,2147483647\n", 2147483647},
+      {"a section that stops at the largest value leaves the next ones their own totals",
+       head + "01. X;;\n01.01 A;;\n100;a;b;c;d;2147483000\n101;a;b;c;d;1000\n01.02 B;;\n102;a;b;c;d;5\n"
+              "02. Y;;\n103;a;b;c;d;7\n",
+       "01. X,2147483647\n01.01 A,2147483647\n01.02 B,5\n02. Y,7\n", std::nullopt},
   };
   for (const PriceCase& c : cases) {
     ScratchDir scratch;
