@@ -202,7 +202,9 @@ void append_chart(Page& page, const ChartGroup& group, std::size_t group_index) 
 
   html.append("<figure id=\"chart-");
   append_int(html, static_cast<std::int64_t>(group_index + 1));
-  html.append("\"><figcaption class=\"n\">");
+  html.append("\"><figcaption class=\"n\" id=\"caption-");
+  append_int(html, static_cast<std::int64_t>(group_index + 1));
+  html.append("\">");
   if (group.categories.empty()) {
     html.append(text::category_number);
     append_escaped(html, page.names.names[group.rows.front()].substr(0, 2));
@@ -211,7 +213,11 @@ void append_chart(Page& page, const ChartGroup& group, std::size_t group_index) 
     if (i > 0) html.append(" / ");
     append_name(page, group.categories[i]);
   }
-  html.append("</figcaption>\n<svg viewBox=\"0 0 640 250\" width=\"640\" height=\"250\" role=\"img\">\n");
+  // The caption names the picture for a screen reader, so no name goes into an attribute.
+  html.append("</figcaption>\n<svg viewBox=\"0 0 640 250\" width=\"640\" height=\"250\" role=\"img\" "
+              "aria-labelledby=\"caption-");
+  append_int(html, static_cast<std::int64_t>(group_index + 1));
+  html.append("\">\n");
 
   std::size_t label = 0;
   for (std::int64_t tick = plot.axis.low; tick <= plot.axis.high; tick += plot.axis.step, ++label) {

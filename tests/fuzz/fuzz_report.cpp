@@ -22,7 +22,7 @@ constexpr std::string_view tags[] = {
 constexpr std::string_view attributes[] = {
     "lang", "charset", "http-equiv", "content", "name", "class", "id", "data-row", "stroke", "d",
     "x", "y", "x1", "x2", "y1", "y2", "viewBox", "width", "height", "role", "text-anchor",
-    "transform", "style", "preserveAspectRatio"};
+    "transform", "style", "preserveAspectRatio", "aria-labelledby"};
 
 template <std::size_t N>
 bool one_of(std::string_view word, const std::string_view (&words)[N]) {
