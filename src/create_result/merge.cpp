@@ -314,16 +314,33 @@ ExitCode merge_files(FileChain& chain, MergeKind kind, MergeTable& table) {
 }
 
 std::vector<std::uint32_t> records_in_name_order(const MergeTable& table) {
-  std::vector<std::uint32_t> order(table.records.size());
-  for (std::uint32_t record = 0; record < order.size(); ++record) order[record] = record;
-  std::sort(order.begin(), order.end(), [&table](std::uint32_t a, std::uint32_t b) {
-    const rawdata& left = table.records[a];
-    const rawdata& right = table.records[b];
+  // Sorted by the first eight bytes of each name, read as one number, and by the whole names
+  // only where those are equal. Bytes after a name's end count as zeros, which keeps the order
+  // of the bytes: a name is then never put after a longer name that it begins.
+  struct Keyed {
+    std::uint64_t key;
+    std::uint32_t record;
+  };
+  std::vector<Keyed> keyed(table.records.size());
+  for (std::uint32_t record = 0; record < keyed.size(); ++record) {
+    const rawdata& known = table.records[record];
+    std::uint64_t word = 0;
+    std::memcpy(&word, known.name, 8);  // a stored name is followed by readable padding
+    if (known.name_length < 8) word &= known.name_length == 0 ? 0 : bytes_mask(known.name_length);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    keyed[record] = {word, record};
+  }
+  std::sort(keyed.begin(), keyed.end(), [&table](const Keyed& a, const Keyed& b) {
+    if (a.key != b.key) return a.key < b.key;
+    const rawdata& left = table.records[a.record];
+    const rawdata& right = table.records[b.record];
     const std::size_t common = std::min(left.name_length, right.name_length);
     const int order_of_bytes = common == 0 ? 0 : std::memcmp(left.name, right.name, common);
     if (order_of_bytes != 0) return order_of_bytes < 0;
     return left.name_length < right.name_length;
   });
+  std::vector<std::uint32_t> order(keyed.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = keyed[i].record;
   return order;
 }
 

@@ -133,6 +133,20 @@ TEST(Merge, NamesThatDifferInTheirLastByteStayApart) {
   }
 }
 
+// Names are put in order by their first eight bytes first: names that share them, names shorter
+// than eight bytes, and NUL bytes in a name still come in unsigned byte order.
+TEST(Merge, NamesComeInByteOrderWhateverTheirFirstEightBytes) {
+  using namespace std::string_literals;
+  const std::vector<std::string> ordered = {""s, "\0"s, "a"s, "a\0"s, "a\0\0\0\0\0\0\0\0"s, "a\0b"s, "abcdefgg"s,
+                                            "abcdefgh"s, "abcdefgh\0"s, "abcdefghi"s, "abcdefgi"s, "b"s, "\xFF"s};
+  std::string input;
+  std::string table;
+  for (std::size_t i = ordered.size(); i-- > 0;) input += ordered[i] + "," + std::to_string(i + 1) + "\n";
+  for (std::size_t i = 0; i < ordered.size(); ++i) table += ordered[i] + "," + std::to_string(i + 1) + "\n";
+  ScratchDir scratch;
+  EXPECT_EQ(run_merge({input}, ".csv").output_file, table);
+}
+
 TEST(Merge, AveragesTheNonZeroValuesTruncatedTowardZero) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"A,0\n", "A,0\n", "A,3\n"}, "A,3\n"},
