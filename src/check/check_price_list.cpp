@@ -29,14 +29,17 @@ void print_places(const FindingPlaces& list, PlaceShows shows) {
     const FindingPlace& place = list.places[static_cast<std::size_t>(i)];
     switch (shows) {
       case PlaceShows::line:
-        console::print(Stream::out, msg::check_place, {place.line_number, console::FileText{place.line.view()}});
+        console::print(Stream::out, msg::check_place,
+                       {place.line_number, console::FileText{place.line.view()}});
         break;
       case PlaceShows::quantity:
         console::print(Stream::out, msg::check_place_quantity,
-                       {place.line_number, console::FileText{place.value.view()}, place.counted_as, console::FileText{place.line.view()}});
+                       {place.line_number, console::FileText{place.value.view()}, place.counted_as,
+                        console::FileText{place.line.view()}});
         break;
       case PlaceShows::name:
-        console::print(Stream::out, msg::check_place_name, {place.line_number, console::FileText{place.value.view()}});
+        console::print(Stream::out, msg::check_place_name,
+                       {place.line_number, console::FileText{place.value.view()}});
         break;
     }
   }
@@ -46,10 +49,12 @@ void print_places(const FindingPlaces& list, PlaceShows shows) {
 void print_line_counts(const PriceFindings& findings, const PriceListOutcome& outcome) {
   const console::FileText separator_line{findings.separator_line_start.view()};
   if (findings.separator == '\t') {
-    console::print(Stream::out, msg::check_separator_tab, {findings.separator_line, separator_line});
+    console::print(Stream::out, msg::check_separator_tab,
+                   {findings.separator_line, separator_line});
   } else {
     const char separator[] = {findings.separator, '\0'};
-    console::print(Stream::out, msg::check_separator, {separator, findings.separator_line, separator_line});
+    console::print(Stream::out, msg::check_separator,
+                   {separator, findings.separator_line, separator_line});
   }
   console::print(Stream::out, msg::check_line_counts,
                  {findings.header_lines, findings.category_lines, findings.subcategory_lines,
@@ -69,15 +74,18 @@ void print_warnings_in_full(const PriceFindings& findings) {
     console::print(Stream::out, msg::check_odd_separator, {separator});
     print_places(odd, PlaceShows::line);
   }
-  if (const FindingPlaces& early = places_of(findings, FindingKind::sections_before_separator); early.count > 0) {
+  if (const FindingPlaces& early = places_of(findings, FindingKind::sections_before_separator);
+      early.count > 0) {
     console::print(Stream::out, msg::check_sections_before_separator, {early.count});
     print_places(early, PlaceShows::line);
   }
-  if (const FindingPlaces& split = places_of(findings, FindingKind::split_quantity); split.count > 0) {
+  if (const FindingPlaces& split = places_of(findings, FindingKind::split_quantity);
+      split.count > 0) {
     console::print(Stream::out, msg::check_split_quantity, {split.count});
     print_places(split, PlaceShows::quantity);
   }
-  if (const FindingPlaces& broken = places_of(findings, FindingKind::broken_name); broken.count > 0) {
+  if (const FindingPlaces& broken = places_of(findings, FindingKind::broken_name);
+      broken.count > 0) {
     console::print(Stream::out, msg::check_broken_name, {broken.count});
     print_places(broken, PlaceShows::name);
   }
@@ -103,7 +111,8 @@ ExitCode check_price_list(const std::string& price_filename) {
   }
   PriceFindings findings;
   PriceListOutcome outcome;
-  if (const ExitCode status = read_price_list(price_filename, price_file, count_file, findings, outcome);
+  if (const ExitCode status =
+          read_price_list(price_filename, price_file, count_file, findings, outcome);
       status != ExitCode::ok) {
     return status;
   }

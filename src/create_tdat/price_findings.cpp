@@ -19,7 +19,8 @@ TextStart text_start(std::string_view text, std::size_t limit) {
   std::size_t size = std::min(text.size(), limit);
   const bool cut = size < text.size();
   if (cut) {
-    for (int back = 0; back < 3 && size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80; ++back) {
+    for (int back = 0;
+         back < 3 && size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80; ++back) {
       --size;
     }
   }
@@ -62,7 +63,8 @@ bool is_thousands_gap(std::string_view gap) {
 
 // A line that holds nothing but separators and blanks: an empty row of the spreadsheet.
 bool is_empty_row(std::string_view line, char separator) {
-  return std::all_of(line.begin(), line.end(), [separator](char c) { return c == separator || c == ' '; });
+  return std::all_of(line.begin(), line.end(),
+                     [separator](char c) { return c == separator || c == ' '; });
 }
 
 }  // namespace
@@ -77,7 +79,8 @@ void note_header_line(PriceFindings& findings, std::string_view line) {
   ++findings.header_lines;
   const std::size_t offset = !line.empty() && line.front() == '"' ? 1 : 0;
   if (classify_line(line, offset) != LineKind::other) {
-    next_place(kind_places(findings, FindingKind::sections_before_separator), findings.header_lines, line);
+    next_place(kind_places(findings, FindingKind::sections_before_separator), findings.header_lines,
+               line);
   }
 }
 
@@ -91,13 +94,15 @@ void note_separator(PriceFindings& findings, std::string_view line, char separat
 }
 
 void note_broken_name(PriceFindings& findings, std::string_view line, std::string_view name) {
-  if (FindingPlace* place = next_place(kind_places(findings, FindingKind::broken_name), current_line(findings), line)) {
+  if (FindingPlace* place = next_place(kind_places(findings, FindingKind::broken_name),
+                                       current_line(findings), line)) {
     place->value = text_start(name, kept_line_start);
   }
 }
 
 void note_skipped_line(PriceFindings& findings, std::string_view line) {
-  if (!is_empty_row(line, findings.separator)) next_place(findings.skipped_lines, current_line(findings), line);
+  if (!is_empty_row(line, findings.separator))
+    next_place(findings.skipped_lines, current_line(findings), line);
 }
 
 bool has_second_number(std::string_view quantity) {
@@ -115,7 +120,8 @@ bool has_second_number(std::string_view quantity) {
     second = true;
     group = p;
     while (p != end && is_digit(*p)) ++p;
-    if (p - group != 3 || !is_thousands_gap({gap, static_cast<std::size_t>(group - gap)})) thousands = false;
+    if (p - group != 3 || !is_thousands_gap({gap, static_cast<std::size_t>(group - gap)}))
+      thousands = false;
   }
   return second && !thousands;
 }
@@ -123,7 +129,8 @@ bool has_second_number(std::string_view quantity) {
 void note_numbers_run_together(PriceFindings& findings, std::string_view line,
                                std::string_view quantity, std::int32_t counted_as) {
   if (!has_second_number(quantity)) return;
-  if (FindingPlace* place = next_place(kind_places(findings, FindingKind::split_quantity), current_line(findings), line)) {
+  if (FindingPlace* place = next_place(kind_places(findings, FindingKind::split_quantity),
+                                       current_line(findings), line)) {
     place->value = text_start(quantity, kept_quantity);
     place->counted_as = counted_as;
   }
@@ -146,17 +153,22 @@ void print_warnings(const PriceFindings& findings, std::string_view price_filena
     const char separator[] = {findings.separator, '\0'};
     console::print(Stream::err, msg::warn_odd_separator, {separator, findings.separator_line});
   }
-  if (const FindingPlaces& early = places_of(findings, FindingKind::sections_before_separator); early.count > 0) {
+  if (const FindingPlaces& early = places_of(findings, FindingKind::sections_before_separator);
+      early.count > 0) {
     const FindingPlace& first = early.places[0];
     console::print(Stream::err, msg::warn_sections_before_separator,
-                   {findings.separator_line, early.count, first.line_number, console::FileText{first.line.view()}});
+                   {findings.separator_line, early.count, first.line_number,
+                    console::FileText{first.line.view()}});
   }
-  if (const FindingPlaces& split = places_of(findings, FindingKind::split_quantity); split.count > 0) {
+  if (const FindingPlaces& split = places_of(findings, FindingKind::split_quantity);
+      split.count > 0) {
     const FindingPlace& first = split.places[0];
-    console::print(Stream::err, msg::warn_split_quantity,
-                   {split.count, first.line_number, console::FileText{first.value.view()}, first.counted_as});
+    console::print(
+        Stream::err, msg::warn_split_quantity,
+        {split.count, first.line_number, console::FileText{first.value.view()}, first.counted_as});
   }
-  if (const FindingPlaces& broken = places_of(findings, FindingKind::broken_name); broken.count > 0) {
+  if (const FindingPlaces& broken = places_of(findings, FindingKind::broken_name);
+      broken.count > 0) {
     const FindingPlace& first = broken.places[0];
     console::print(Stream::err, msg::warn_broken_name,
                    {broken.count, first.line_number, console::FileText{first.value.view()}});

@@ -32,7 +32,8 @@ struct PriceListOutcome {
 // when the file could not be read, no_memory when no memory was left (both reported; the count
 // file keeps what was written).
 ExitCode read_price_list(const std::string& price_filename, fs::File& price_file,
-                         OutputFile& count_file, PriceFindings& findings, PriceListOutcome& outcome);
+                         OutputFile& count_file, PriceFindings& findings,
+                         PriceListOutcome& outcome);
 
 // What a list without a separator line, or one in UTF-16, is told on standard output.
 void report_unreadable_list(const PriceListOutcome& outcome);

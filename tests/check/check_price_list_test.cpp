@@ -38,7 +38,8 @@ std::vector<stdfs::path> price_lists() {
     if (!stdfs::is_directory(before)) continue;
     for (const auto& file : stdfs::directory_iterator(before)) {
       const std::string extension = file.path().extension().string();
-      if (!file.is_symlink() && file.is_regular_file() && (extension == ".csv" || extension == ".txt")) {
+      if (!file.is_symlink() && file.is_regular_file() &&
+          (extension == ".csv" || extension == ".txt")) {
         lists.push_back(file.path());
       }
     }
@@ -49,7 +50,8 @@ std::vector<stdfs::path> price_lists() {
 
 std::vector<std::string> files_in(const stdfs::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : stdfs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : stdfs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -82,13 +84,16 @@ TEST(CheckPriceList, ShowsTheCountFileOfOpenAndWarnsWhenItWarns) {
     }
     ASSERT_TRUE(written) << open.out << open.err;
     const auto lines = std::count(count_file.begin(), count_file.end(), '\n');
-    const std::string shown = filled(msg::check_count_file_heading, {std::to_string(lines)}) + count_file;
+    const std::string shown =
+        filled(msg::check_count_file_heading, {std::to_string(lines)}) + count_file;
     if (open.err.empty()) {
       EXPECT_EQ(check.exit_code, 0);
-      EXPECT_NE(check.out.find(shown + std::string(msg::check_no_warnings)), std::string::npos) << check.out;
+      EXPECT_NE(check.out.find(shown + std::string(msg::check_no_warnings)), std::string::npos)
+          << check.out;
     } else {
       EXPECT_EQ(check.exit_code, 4) << open.err;
-      EXPECT_NE(check.out.find(shown + std::string(msg::check_warnings_heading)), std::string::npos) << check.out;
+      EXPECT_NE(check.out.find(shown + std::string(msg::check_warnings_heading)), std::string::npos)
+          << check.out;
       EXPECT_TRUE(open.err.ends_with(filled(msg::check_hint, {"p.csv"}))) << open.err;
     }
     ++checked;
