@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   }
   std::ostringstream content;
   content << in.rdbuf();
-  std::wstring command_line = widened(content.str(), CP_UTF8);  // CreateProcessW may write into it
+  const std::wstring command_line = widened(content.str(), CP_UTF8);
 
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
@@ -58,10 +58,22 @@ int main(int argc, char** argv) {
   startup.hStdOutput = inheritable(STD_OUTPUT_HANDLE);
   startup.hStdError = inheritable(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(widened(argv[1], CP_ACP).c_str(), command_line.data(), nullptr, nullptr,
-                      TRUE, 0, nullptr, nullptr, &startup, &process)) {
-    std::fprintf(stderr, "golden_launch: cannot start %s (error %lu)\n", argv[1], GetLastError());
-    return launch_failed;
+  const std::wstring program = widened(argv[1], CP_ACP);
+  // On a busy machine Wine now and then fails a start with an internal error (1359) that a
+  // start a moment later does not meet; a program that is not there fails every time.
+  constexpr int attempts = 5;
+  for (int attempt = 1;; ++attempt) {
+    std::wstring writable = command_line;  // CreateProcessW may write into it
+    if (CreateProcessW(program.c_str(), writable.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                       &startup, &process)) {
+      break;
+    }
+    const DWORD error = GetLastError();
+    if (attempt == attempts || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+      std::fprintf(stderr, "golden_launch: cannot start %s (error %lu)\n", argv[1], error);
+      return launch_failed;
+    }
+    Sleep(200 * attempt);
   }
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD exit_code = launch_failed;
