@@ -28,15 +28,7 @@ void examine_chunk(FieldScanner& scanner, std::size_t from) {
     quotes |= std::uint64_t{bytes[i] == '"'} << i;
   }
 #endif
-  const std::size_t in_line = scanner.line.size() - start;
-  if (in_line < scanner_chunk_size) {
-    const std::uint64_t kept = (std::uint64_t{1} << in_line) - 1;
-    separators &= kept;
-    quotes &= kept;
-  }
-  scanner.chunk_start = start;
-  scanner.separators = separators;
-  scanner.quotes = quotes;
+  set_chunk(scanner, start, separators, quotes);
 }
 
 }  // namespace pricetrack

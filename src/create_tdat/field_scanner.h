@@ -37,6 +37,20 @@ inline void start_scanner(FieldScanner& scanner, const Line& line, const LineRea
   scanner.chunk_start = SIZE_MAX - scanner_chunk_size;
 }
 
+// Makes the chunk at line position `start` current, with its masks cut at the line's end. It
+// wraps around for a chunk that begins before the line: the line's size is then the larger.
+inline void set_chunk(FieldScanner& scanner, std::size_t start, std::uint64_t separators, std::uint64_t quotes) {
+  const std::size_t in_line = scanner.line.size() - start;
+  if (in_line < scanner_chunk_size) {
+    const std::uint64_t kept = (std::uint64_t{1} << in_line) - 1;
+    separators &= kept;
+    quotes &= kept;
+  }
+  scanner.chunk_start = start;
+  scanner.separators = separators;
+  scanner.quotes = quotes;
+}
+
 // Fills the masks for the chunk that holds line position `from` from the line's own bytes;
 // bytes past the line's end count for neither.
 void examine_chunk(FieldScanner& scanner, std::size_t from);
@@ -49,16 +63,7 @@ inline void load_chunk(FieldScanner& scanner, std::size_t from) {
   const std::size_t start = 64 * word - scanner.block_offset;
   std::uint64_t separators = scanner.block_masks[word].separators;
   std::uint64_t quotes = scanner.block_masks[word].quotes;
-  // Wraps around for a chunk that begins before the line: the line's size is then the larger.
-  const std::size_t in_line = scanner.line.size() - start;
-  if (in_line < scanner_chunk_size) {
-    const std::uint64_t kept = (std::uint64_t{1} << in_line) - 1;
-    separators &= kept;
-    quotes &= kept;
-  }
-  scanner.chunk_start = start;
-  scanner.separators = separators;
-  scanner.quotes = quotes;
+  set_chunk(scanner, start, separators, quotes);
 }
 
 enum class ScanFor { separator, quote, separator_or_quote };
