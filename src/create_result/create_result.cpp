@@ -69,6 +69,7 @@ ExitCode write_output(const MergeTable& table, std::string_view extension) {
     return report_no_memory();
   }
   if (!reserve_output_buffer(output)) return report_no_memory();
+  output.write_out_early = true;
 
   const std::string_view key = table.kind == MergeKind::average ? average_file_key : result_file_key;
   SystemFile system_file;

@@ -77,6 +77,11 @@ bool names_a_device(std::string_view path);
 // that cannot be asked (EINVAL) counts as done.
 int sync_file(File& file);
 
+// Asks the system to start putting `size` bytes of the file from `offset` on the disk, without
+// waiting for them: a later `sync_file` then has less left to wait for. Only a hint, so nothing
+// is reported; a no-op where the platform has no such request.
+void start_writing_out(File& file, long long offset, std::size_t size);
+
 // The same for the working folder's list of names, so that a rename, a new file or a removal
 // in it outlives a crash. A no-op where the platform keeps names safe by itself.
 int sync_working_folder();

@@ -120,6 +120,16 @@ int sync_file(File& file) {
   return result == 0 || errno == EINVAL ? 0 : errno;
 }
 
+void start_writing_out(File& file, long long offset, std::size_t size) {
+#if defined(__linux__)
+  ::sync_file_range(file.descriptor, offset, static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+#else
+  (void)file;
+  (void)offset;
+  (void)size;
+#endif
+}
+
 int sync_working_folder() {
   File folder;
   folder.descriptor = native::open_flags(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

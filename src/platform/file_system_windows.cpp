@@ -136,6 +136,9 @@ int sync_file(File& file) {
   return 0;
 }
 
+// Windows writes a file's bytes out soon by itself; there is nothing to ask for.
+void start_writing_out(File&, long long, std::size_t) {}
+
 // NTFS journals its folders: a rename or a new name outlives a crash without being asked.
 int sync_working_folder() { return 0; }
 

@@ -36,6 +36,10 @@ void flush(OutputFile& output) {
   const int error = output.memory != nullptr ? append_to_memory(output)
                                              : fs::write_all(output.file, output.buffer.get(), output.used);
   if (error != 0 && output.error == 0) output.error = error;
+  if (error == 0 && output.write_out_early && output.memory == nullptr) {
+    fs::start_writing_out(output.file, output.written, output.used);
+  }
+  output.written += static_cast<long long>(output.used);
   output.used = 0;
 }
 
@@ -53,6 +57,7 @@ int open_output(const std::string& path, OutputFile& output) {
   if (!reserve_output_buffer(output)) return ENOMEM;
   output.used = 0;
   output.error = 0;
+  output.written = 0;
   return fs::create_for_writing(path, output.file);
 }
 

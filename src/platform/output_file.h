@@ -22,6 +22,10 @@ struct OutputFile {
   std::size_t capacity = 0;
   std::size_t used = 0;
   int error = 0;  // the first write error
+  // For a large file to be closed durably: each buffer written is at once started on its way
+  // to the disk, so that the disk works while the rest is made, not all at the close.
+  bool write_out_early = false;
+  long long written = 0;  // the bytes handed to the system so far
 };
 
 // Allocates the buffer ahead, so that a step that cannot be undone comes only once the memory is

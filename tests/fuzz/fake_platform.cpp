@@ -81,6 +81,7 @@ int open_lock_file(const std::string&, File&) { return EROFS; }
 int try_lock_exclusive(File&) { return EROFS; }
 int lock_exclusive(File&) { return EROFS; }
 int sync_file(File&) { return 0; }
+void start_writing_out(File&, long long, std::size_t) {}
 int sync_working_folder() { return 0; }
 int replace_file(const std::string&, const std::string&) { return EROFS; }
 bool is_read_only(const std::string&) { return false; }

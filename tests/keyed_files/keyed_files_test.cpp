@@ -113,6 +113,22 @@ TEST(WriteTableRow, DoublesTheInnerQuotesOfAName) {
   }
 }
 
+// Values below 10,000 come from a table of columns, others are formatted; both as std::to_chars.
+TEST(WriteTableRow, WritesEachValueInDecimal) {
+  const std::vector<std::int32_t> values = {0,     7,      10,         99,          100,    999,   1000,
+                                            4242,  9999,   10000,      10001,       123456, -1,    -9999,
+                                            -10000, 2147483647, -2147483647 - 1};
+  std::string expected = "name";
+  for (const std::int32_t value : values) expected += "," + std::to_string(value);
+  expected += "\n";
+  ScratchDir scratch;
+  OutputFile output;
+  ASSERT_EQ(open_output("out", output), 0);
+  write_table_row(output, "name", values);
+  ASSERT_EQ(close_output(output), 0);
+  EXPECT_EQ(read_file("out"), expected);
+}
+
 TEST(KeyedLines, EveryWrittenNameReadsBackUnchanged) {
   ScratchDir scratch;
   const std::vector<std::string> names = {
