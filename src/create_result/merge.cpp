@@ -79,15 +79,21 @@ std::uint32_t hash_name(std::string_view name) {
   return static_cast<std::uint32_t>(hash);
 }
 
-const char* store_name(MergeTable& table, std::string_view name) {
-  if (table.name_blocks.empty() || table.name_block_used + name.size() > table.name_block_size) {
-    table.name_block_size = std::max(name_block_bytes, name.size());
+// Stores the name as a line of the tool's begins with it: `"name",` when `quoted`, else `name,`;
+// gives where the name itself starts.
+const char* store_name(MergeTable& table, std::string_view name, bool quoted) {
+  const std::size_t stored_size = name.size() + (quoted ? 3 : 1);
+  if (table.name_blocks.empty() || table.name_block_used + stored_size > table.name_block_size) {
+    table.name_block_size = std::max(name_block_bytes, stored_size);
     table.name_blocks.push_back(std::make_unique<char[]>(table.name_block_size + name_padding));
     table.name_block_used = 0;
   }
   char* stored = table.name_blocks.back().get() + table.name_block_used;
+  if (quoted) *stored++ = '"';
   if (!name.empty()) std::memcpy(stored, name.data(), name.size());
-  table.name_block_used += name.size();
+  if (quoted) stored[name.size()] = '"';
+  stored[name.size() + (quoted ? 1 : 0)] = ',';
+  table.name_block_used += stored_size;
   return stored;
 }
 
@@ -115,7 +121,9 @@ bool add_record(MergeTable& table, std::string_view name, std::uint32_t hash, st
   table.next_in_file_order.push_back(next_in_file_order(table, previous));
   (previous == no_record ? table.first_in_file_order : table.next_in_file_order[previous]) = record;
   const bool plain = name.find(',') == std::string_view::npos && (name.empty() || name.front() != '"');
-  table.records.push_back({store_name(table, name), static_cast<std::uint32_t>(name.size()), hash, plain});
+  const bool quoted = name_needs_quotes(name);
+  table.records.push_back({store_name(table, name, quoted), static_cast<std::uint32_t>(name.size()), hash, plain,
+                           static_cast<std::uint8_t>(quoted ? 1 : 0)});
   if (table.kind == MergeKind::average) {
     table.averages.emplace_back();
   } else if (record % table.records_per_tile == 0) {
@@ -239,6 +247,102 @@ inline std::size_t usual_line_of(const rawdata& record, std::string_view text, s
   return line_end + 1;
 }
 
+// Whether the first `length` bytes of `a` and `b` are equal, as `same_bytes`, in the same steps
+// whatever the length up to 48, so that names of many lengths cost the processor no wrong
+// guesses.
+inline bool same_start_bytes(const char* a, const char* b, std::size_t length) {
+#if defined(__SSE2__)
+  const auto equal_at = [a, b](std::size_t offset) {
+    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + offset)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + offset)));
+  };
+  if (length < 16) {
+    const auto equal = static_cast<unsigned>(_mm_movemask_epi8(equal_at(0)));
+    return (~equal & ((1u << length) - 1)) == 0;
+  }
+  if (length <= 48) {
+    // Three pieces of 16 bytes that cover the bytes, overlapping where they are fewer.
+    const __m128i equal = _mm_and_si128(_mm_and_si128(equal_at(0), equal_at(std::min<std::size_t>(16, length - 16))),
+                                        equal_at(length - 16));
+    return _mm_movemask_epi8(equal) == 0xFFFF;
+  }
+#endif
+  return same_bytes(a, b, length);
+}
+
+// Files the lines at the start of `unread` (the unread bytes of the reader's block, followed by
+// `line_padding` readable bytes) for as long as each is the usual line of the record after the
+// one before in file order, as the tool writes it: the name's usual start, one to seven plain
+// digits and the line end. Gives the bytes taken; `previous` becomes the record of the last.
+// Kept out of its caller, so that its loop has the registers to itself.
+template <MergeKind kind>
+[[gnu::noinline]] std::size_t take_usual_lines(MergeTable& table, std::string_view unread, std::int32_t slot,
+                                               std::uint32_t& previous) {
+  const char* const start = unread.data();
+  const char* const end = start + unread.size();
+  const char* line = start;
+  const rawdata* const records = table.records.data();
+  const std::uint32_t* const next = table.next_in_file_order.data();
+  AverageSlot* const averages = table.averages.data();
+  const auto* const tiles = table.tiles.data();
+  const int tile_shift = table.tile_shift;
+  const std::size_t in_tile = table.records_per_tile - 1;
+  const std::size_t column = static_cast<std::size_t>(slot) << tile_shift;
+  std::uint32_t record = previous;
+  for (std::uint32_t guess = next_in_file_order(table, record); guess != no_record; guess = next[guess]) {
+    const rawdata& known = records[guess];
+    const std::size_t usual_length = known.usual_start_length();
+    if (usual_length >= static_cast<std::size_t>(end - line)) break;
+    const char* const digits = line + usual_length;
+    std::uint64_t word;
+    std::memcpy(&word, digits, 8);
+    constexpr std::uint64_t high_nibbles = 0xF0F0F0F0F0F0F0F0ull;
+    constexpr std::uint64_t zeros = 0x3030303030303030ull;
+    // As in `read_plain_digits`: a carry out of a non-digit spoils only the bytes after it.
+    const std::uint64_t not_digits =
+        ((word & high_nibbles) ^ zeros) | (((word + 0x0606060606060606ull) & high_nibbles) ^ zeros);
+    // The line feed is found in the same word, so that where the next line starts waits on no
+    // other load: the lowest byte that is zero after the exclusive or is exact.
+    constexpr std::uint64_t feeds = 0x0A0A0A0A0A0A0A0Aull;
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    const std::uint64_t feed_bits = ((word ^ feeds) - ones) & ~(word ^ feeds) & (ones << 7);
+    if (feed_bits == 0) break;  // not within eight bytes: left to the general reading
+    const auto feed_at = static_cast<std::size_t>(std::countr_zero(feed_bits)) / 8;
+    const auto count = static_cast<std::size_t>(std::countr_zero(not_digits)) / 8;  // a line feed is no digit
+    // The digits end at the line feed, or at a CR just before it.
+    const bool ends_well = feed_at == count || (feed_at == count + 1 && digits[count] == '\r');
+    if (count == 0 || !ends_well || feed_at >= static_cast<std::size_t>(end - digits) ||
+        !same_start_bytes(line, known.usual_start(), usual_length)) {
+      break;
+    }
+    // The digits right-aligned in eight places, then pairs, fours and eights combined; the bytes
+    // after them, and any borrow out of those, are shifted out.
+    word = (word - zeros) << (8 * (8 - count));
+    word = word * 10 + (word >> 8);
+    word = (((word & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+            (((word >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+           32;
+    const auto value = static_cast<std::int32_t>(word);
+    if constexpr (kind == MergeKind::table) {
+      tiles[guess >> tile_shift][column + (guess & in_tile)] = value;
+    } else {
+      AverageSlot& average = averages[guess];
+      if (average.last_file == slot) {
+        average.sum -= average.last_value;
+        average.nonzero -= average.last_value != 0 ? 1 : 0;
+      }
+      average.sum += value;
+      average.nonzero += value != 0 ? 1 : 0;
+      average.last_file = slot;
+      average.last_value = value;
+    }
+    record = guess;
+    line = digits + feed_at + 1;
+  }
+  previous = record;
+  return static_cast<std::size_t>(line - start);
+}
+
 ExitCode merge_file(MergeTable& table, LineReader& reader, files& file, std::int32_t slot) {
   if (const ExitCode status = reopen_file(file); status != ExitCode::ok) return status;
   if (!start_line_reader(reader, file.temp_file)) return report_no_memory();
@@ -246,6 +350,12 @@ ExitCode merge_file(MergeTable& table, LineReader& reader, files& file, std::int
   std::uint32_t resumed = no_record;   // the record before the last one looked up by name
   Line line;
   for (;;) {
+    if constexpr (std::endian::native == std::endian::little) {
+      const std::size_t taken = table.kind == MergeKind::table
+                                    ? take_usual_lines<MergeKind::table>(table, unread_bytes(reader), slot, previous)
+                                    : take_usual_lines<MergeKind::average>(table, unread_bytes(reader), slot, previous);
+      if (taken != 0) skip_bytes(reader, taken);
+    }
     // The usual line is taken in place, without a search for its end, when it names one of the
     // next three records in file order (a name or two this file lacks are passed over), or the
     // one after the record before the last look-up (a name after one that other files lack).

@@ -37,8 +37,14 @@ struct rawdata {
   std::uint32_t hash = 0;
   bool plain = false;  // no comma and no leading quote: a line gives this name exactly when it
                        // begins with the name followed by a comma
+  // Whether the tool writes the name between double quotes. The name is stored as the tool
+  // writes it at the start of a line, quotes and comma included, so that the usual line of the
+  // name is told by one comparison: `usual_start` and `usual_start_length`.
+  std::uint8_t quoted = 0;
 
   std::string_view name_view() const { return {name, name_length}; }
+  const char* usual_start() const { return name - quoted; }
+  std::size_t usual_start_length() const { return name_length + 1 + 2 * std::size_t{quoted}; }
 };
 
 // Bytes after every stored name that may be read, so that names compare 16 bytes at a time.
