@@ -270,11 +270,47 @@ inline bool same_start_bytes(const char* a, const char* b, std::size_t length) {
   return same_bytes(a, b, length);
 }
 
+// The value of the line at `line` when it is the usual line of `known`, as the tool writes it:
+// the name's usual start, one to seven plain digits and LF or CR LF; `next_line` is then where
+// the line after it starts. The line lies in bytes up to `end`, followed by `line_padding`
+// readable bytes.
+inline bool read_usual_line(const rawdata& known, const char* line, const char* end, std::int32_t& value,
+                            const char*& next_line) {
+  const std::size_t usual_length = known.usual_start_length();
+  if (usual_length >= static_cast<std::size_t>(end - line)) return false;
+  const char* const digits = line + usual_length;
+  std::uint64_t word;
+  std::memcpy(&word, digits, 8);
+  constexpr std::uint64_t high_nibbles = 0xF0F0F0F0F0F0F0F0ull;
+  constexpr std::uint64_t zeros = 0x3030303030303030ull;
+  // As in `read_plain_digits`: a carry out of a non-digit spoils only the bytes after it.
+  const std::uint64_t not_digits =
+      ((word & high_nibbles) ^ zeros) | (((word + 0x0606060606060606ull) & high_nibbles) ^ zeros);
+  const auto count = static_cast<std::size_t>(std::countr_zero(not_digits)) / 8;  // 8 for none
+  if (count - 1 >= 7) return false;  // no digit, or eight and more: left to the general reading
+  const char* feed = digits + count;
+  if (const auto after = static_cast<unsigned char>(word >> (8 * count)); after != '\n') {
+    if (after != '\r' || feed[1] != '\n') return false;
+    ++feed;
+  }
+  if (feed >= end || !same_start_bytes(line, known.usual_start(), usual_length)) return false;
+  // The digits right-aligned in eight places, then pairs, fours and eights combined; the bytes
+  // after them, and any borrow out of those, are shifted out.
+  word = (word - zeros) << (8 * (8 - count));
+  word = word * 10 + (word >> 8);
+  word = (((word & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+          (((word >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+         32;
+  value = static_cast<std::int32_t>(word);
+  next_line = feed + 1;
+  return true;
+}
+
 // Files the lines at the start of `unread` (the unread bytes of the reader's block, followed by
 // `line_padding` readable bytes) for as long as each is the usual line of the record after the
-// one before in file order, as the tool writes it: the name's usual start, one to seven plain
-// digits and the line end. Gives the bytes taken; `previous` becomes the record of the last.
-// Kept out of its caller, so that its loop has the registers to itself.
+// one before in file order, or of the one after that (a name this file lacks). Gives the bytes
+// taken; `previous` becomes the record of the last. Kept out of its caller, so that its loop has
+// the registers to itself.
 template <MergeKind kind>
 [[gnu::noinline]] std::size_t take_usual_lines(MergeTable& table, std::string_view unread, std::int32_t slot,
                                                std::uint32_t& previous) {
@@ -289,40 +325,14 @@ template <MergeKind kind>
   const std::size_t in_tile = table.records_per_tile - 1;
   const std::size_t column = static_cast<std::size_t>(slot) << tile_shift;
   std::uint32_t record = previous;
-  for (std::uint32_t guess = next_in_file_order(table, record); guess != no_record; guess = next[guess]) {
-    const rawdata& known = records[guess];
-    const std::size_t usual_length = known.usual_start_length();
-    if (usual_length >= static_cast<std::size_t>(end - line)) break;
-    const char* const digits = line + usual_length;
-    std::uint64_t word;
-    std::memcpy(&word, digits, 8);
-    constexpr std::uint64_t high_nibbles = 0xF0F0F0F0F0F0F0F0ull;
-    constexpr std::uint64_t zeros = 0x3030303030303030ull;
-    // As in `read_plain_digits`: a carry out of a non-digit spoils only the bytes after it.
-    const std::uint64_t not_digits =
-        ((word & high_nibbles) ^ zeros) | (((word + 0x0606060606060606ull) & high_nibbles) ^ zeros);
-    // The line feed is found in the same word, so that where the next line starts waits on no
-    // other load: the lowest byte that is zero after the exclusive or is exact.
-    constexpr std::uint64_t feeds = 0x0A0A0A0A0A0A0A0Aull;
-    constexpr std::uint64_t ones = 0x0101010101010101ull;
-    const std::uint64_t feed_bits = ((word ^ feeds) - ones) & ~(word ^ feeds) & (ones << 7);
-    if (feed_bits == 0) break;  // not within eight bytes: left to the general reading
-    const auto feed_at = static_cast<std::size_t>(std::countr_zero(feed_bits)) / 8;
-    const auto count = static_cast<std::size_t>(std::countr_zero(not_digits)) / 8;  // a line feed is no digit
-    // The digits end at the line feed, or at a CR just before it.
-    const bool ends_well = feed_at == count || (feed_at == count + 1 && digits[count] == '\r');
-    if (count == 0 || !ends_well || feed_at >= static_cast<std::size_t>(end - digits) ||
-        !same_start_bytes(line, known.usual_start(), usual_length)) {
-      break;
+  std::uint32_t guess = next_in_file_order(table, record);
+  while (guess != no_record) {
+    std::int32_t value = 0;
+    const char* next_line = nullptr;
+    if (!read_usual_line(records[guess], line, end, value, next_line)) {
+      guess = next[guess];
+      if (guess == no_record || !read_usual_line(records[guess], line, end, value, next_line)) break;
     }
-    // The digits right-aligned in eight places, then pairs, fours and eights combined; the bytes
-    // after them, and any borrow out of those, are shifted out.
-    word = (word - zeros) << (8 * (8 - count));
-    word = word * 10 + (word >> 8);
-    word = (((word & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
-            (((word >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
-           32;
-    const auto value = static_cast<std::int32_t>(word);
     if constexpr (kind == MergeKind::table) {
       tiles[guess >> tile_shift][column + (guess & in_tile)] = value;
     } else {
@@ -337,7 +347,8 @@ template <MergeKind kind>
       average.last_value = value;
     }
     record = guess;
-    line = digits + feed_at + 1;
+    guess = next[guess];
+    line = next_line;
   }
   previous = record;
   return static_cast<std::size_t>(line - start);
