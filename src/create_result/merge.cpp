@@ -13,6 +13,7 @@
 #include "keyed_files/keyed_files.h"
 #include "messages/messages.h"
 #include "platform/console.h"
+#include "platform/large_memory.h"
 
 namespace pricetrack {
 namespace {
@@ -127,9 +128,13 @@ bool add_record(MergeTable& table, std::string_view name, std::uint32_t hash, st
   if (table.kind == MergeKind::average) {
     table.averages.emplace_back();
   } else if (record % table.records_per_tile == 0) {
-    void* tile = std::calloc(table.records_per_tile * table.files_count, sizeof(std::int32_t));
+    const std::size_t tile_values = table.records_per_tile * table.files_count;
+    void* tile = std::calloc(tile_values, sizeof(std::int32_t));
     std::unique_ptr<std::int32_t[], FreeDeleter> owned(static_cast<std::int32_t*>(tile));
     if (owned == nullptr) return false;
+    // Every input file writes its column of each tile, so that with the usual inputs all of a
+    // tile is written: large pages spare most of the page faults.
+    advise_large_pages(tile, tile_values * sizeof(std::int32_t));
     table.tiles.push_back(std::move(owned));
   }
   return true;

@@ -78,7 +78,8 @@ struct MergeTable {
 
   // MergeKind::table: the values in tiles of `records_per_tile` records, each tile holding one
   // column per input file, so that reading a file writes its column in order. Tiles come from
-  // the system zero-filled, and untouched parts cost no memory.
+  // the system zero-filled, and untouched parts cost no memory (beyond the large pages that
+  // hold written parts: at most the whole table).
   std::vector<std::unique_ptr<std::int32_t[], FreeDeleter>> tiles;
   std::size_t records_per_tile = 0;  // a power of two
   int tile_shift = 0;                // its logarithm
