@@ -48,8 +48,20 @@ void write_table_rows(const MergeTable& table, OutputOrder& order, OutputFile& o
 
 void write_records(const MergeTable& table, OutputOrder& order, OutputFile& output) {
   if (table.kind == MergeKind::table) return write_table_rows(table, order, output);
+  // Each name is stored as `write_keyed_line` writes it at the start of a line, quotes and
+  // comma included.
+  constexpr std::size_t longest_value = 11;  // "-2147483648"
   for (const std::uint32_t record : order.records) {
-    write_keyed_line(output, table.records[record].name_view(), average_of(table.averages[record]));
+    const rawdata& known = table.records[record];
+    write_text(output, std::string_view(known.usual_start(), known.usual_start_length()));
+    const std::int32_t value = average_of(table.averages[record]);
+    if (output.capacity - output.used < longest_value) {
+      write_number(output, value);
+    } else {
+      char* const start = output.buffer.get() + output.used;
+      output.used += static_cast<std::size_t>(format_int32(start, value) - start);
+    }
+    write_line_end(output);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #if defined(__SSE2__)
@@ -472,6 +473,10 @@ std::vector<std::uint32_t> records_in_name_order(const MergeTable& table) {
 
 std::int32_t average_of(const AverageSlot& slot) {
   if (slot.nonzero == 0) return 0;
+  // A division of 32 bits is several times quicker, and most sums fit.
+  if (slot.sum >= std::numeric_limits<std::int32_t>::min() && slot.sum <= std::numeric_limits<std::int32_t>::max()) {
+    return static_cast<std::int32_t>(slot.sum) / slot.nonzero;
+  }
   return static_cast<std::int32_t>(slot.sum / slot.nonzero);
 }
 
