@@ -119,7 +119,10 @@ TEST(WriteTableRow, WritesEachValueInDecimal) {
                                             4242,  9999,   10000,      10001,       123456, -1,    -9999,
                                             -10000, 2147483647, -2147483647 - 1};
   std::string expected = "name";
-  for (const std::int32_t value : values) expected += "," + std::to_string(value);
+  for (const std::int32_t value : values) {
+    expected += ',';
+    expected += std::to_string(value);
+  }
   expected += "\n";
   ScratchDir scratch;
   OutputFile output;
