@@ -187,18 +187,24 @@ inline void file_value(MergeTable& table, std::uint32_t record, std::int32_t slo
   average.last_value = value;
 }
 
+// Bits set in every byte of a little-endian word that is not a digit, and maybe in the bytes
+// after it: a byte is a digit when its high nibble is 3 and adding 6 does not carry out of its
+// low nibble, and a carry out of a non-digit may spoil the bytes after it. Only the lowest set
+// bit is meaningful.
+inline std::uint64_t non_digit_bits(std::uint64_t word) {
+  constexpr std::uint64_t high_nibbles = 0xF0F0F0F0F0F0F0F0ull;
+  constexpr std::uint64_t zeros = 0x3030303030303030ull;
+  return ((word & high_nibbles) ^ zeros) | (((word + 0x0606060606060606ull) & high_nibbles) ^ zeros);
+}
+
 // Up to eight plain digits at `text` (followed by at least eight readable bytes), read as one
 // word: their count, 0 when the text does not begin with a digit or holds more than eight.
 inline std::size_t read_plain_digits(const char* text, std::size_t available, std::int32_t& value) {
   if constexpr (std::endian::native == std::endian::little) {
     std::uint64_t word;
     std::memcpy(&word, text, 8);
-    constexpr std::uint64_t high_nibbles = 0xF0F0F0F0F0F0F0F0ull;
     constexpr std::uint64_t zeros = 0x3030303030303030ull;
-    // A byte is a digit when its high nibble is 3 and adding 6 does not carry out of its low
-    // nibble. A carry out of a non-digit may spoil the bytes after it, which are not needed.
-    const std::uint64_t not_digits =
-        ((word & high_nibbles) ^ zeros) | (((word + 0x0606060606060606ull) & high_nibbles) ^ zeros);
+    const std::uint64_t not_digits = non_digit_bits(word);
     std::size_t digits = not_digits == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(not_digits)) / 8;
     digits = std::min(digits, available);
     const bool ends_within_word =
@@ -287,11 +293,8 @@ inline bool read_usual_line(const rawdata& known, const char* line, const char* 
   const char* const digits = line + usual_length;
   std::uint64_t word;
   std::memcpy(&word, digits, 8);
-  constexpr std::uint64_t high_nibbles = 0xF0F0F0F0F0F0F0F0ull;
   constexpr std::uint64_t zeros = 0x3030303030303030ull;
-  // As in `read_plain_digits`: a carry out of a non-digit spoils only the bytes after it.
-  const std::uint64_t not_digits =
-      ((word & high_nibbles) ^ zeros) | (((word + 0x0606060606060606ull) & high_nibbles) ^ zeros);
+  const std::uint64_t not_digits = non_digit_bits(word);
   const auto count = static_cast<std::size_t>(std::countr_zero(not_digits)) / 8;  // 8 for none
   if (count - 1 >= 7) return false;  // no digit, or eight and more: left to the general reading
   const char* feed = digits + count;
