@@ -75,7 +75,7 @@ std::vector<int> period_ticks(int count, int most) {
   while ((count - 1) / step + 1 > most - 1) step = next_round_step(step);
   for (std::int64_t period = 1; period <= count; period += step) ticks.push_back(static_cast<int>(period));
   if (ticks.back() != count) {
-    if (ticks.size() > 1 && count - ticks.back() < (step + 1) / 2) ticks.pop_back();
+    if (ticks.size() > 1 && 3 * (count - ticks.back()) < 2 * step) ticks.pop_back();
     ticks.push_back(count);
   }
   return ticks;

@@ -30,8 +30,8 @@ ValueAxis value_axis(const FigureRange& range);
 
 // The periods (1 to `count`) that get a label, at most `most` (2 or more) of them: all of them
 // when they fit; otherwise the first, every step (1, 2 or 5 times a power of ten) from it, and
-// the newest, which takes the place of the step before it when that one is nearer than half a
-// step, so that the newest period is always named and no two labels crowd each other.
+// the newest, which takes the place of the step before it when that one is nearer than two
+// thirds of a step, so that the newest period is always named and no two labels crowd.
 std::vector<int> period_ticks(int count, int most = 12);
 
 // Where values and periods fall in a drawing area of `width` by `height` units from its top

@@ -70,7 +70,8 @@ TEST(PeriodTicks, EveryPeriodWhileTheyFitThenRoundStepsAndAlwaysTheNewest) {
       {13, 12, {1, 3, 5, 7, 9, 11, 13}},
       {52, 12, {1, 6, 11, 16, 21, 26, 31, 36, 41, 46, 52}},  // 51 is too near the newest
       {100, 12, {1, 11, 21, 31, 41, 51, 61, 71, 81, 91, 100}},
-      {111, 12, {1, 21, 41, 61, 81, 101, 111}},
+      {111, 12, {1, 21, 41, 61, 81, 111}},
+      {24, 22, {1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 24}},  // 23 would crowd the newest
       {24, 5, {1, 11, 24}},     // 21 gives way to the newest
       {24, 2, {1, 24}},
       {24, 0, {1, 24}},         // never fewer than the oldest and the newest
