@@ -146,6 +146,8 @@ std::string name_as_utf8(std::string_view name) {
   return converted.names.empty() ? std::string() : std::string(converted.names.front());
 }
 
+void warn_not_logged(int error) { console::report(msg::run_log_failed, {log_name}, error); }
+
 void append_entry(RunEntry entry) {
   int error = 0;
   try {
@@ -154,7 +156,49 @@ void append_entry(RunEntry entry) {
   } catch (const std::bad_alloc&) {
     error = ENOMEM;
   }
-  if (error != 0) console::report(msg::run_log_failed, {log_name}, error);
+  if (error != 0) warn_not_logged(error);
+}
+
+ListDating date_of_list(ListDate header_date, std::string_view list_name, fs::File& list) {
+  if (header_date.known()) return {header_date, date_from_header};
+  try {
+    if (const ListDate named = date_in_text(list_name); named.known()) return {named, date_from_name};
+  } catch (const std::bad_alloc&) {
+    // A name that cannot be converted for want of memory is passed over, like a name without a
+    // date: the file's own date is still there.
+  }
+  std::int64_t seconds = 0;
+  if (clock::modification_time(list, seconds) != 0) return {};
+  const clock::LocalTime time = clock::local_time(seconds);
+  const ListDate changed{time.year, time.month, time.day};
+  return {changed, changed.known() ? date_from_modification : std::string_view()};
+}
+
+void log_run(std::string_view command, std::string_view written, std::vector<std::string> inputs) {
+  RunEntry entry;
+  try {
+    entry.command = std::string(command);
+    entry.written = std::string(written);
+  } catch (const std::bad_alloc&) {
+    return warn_not_logged(ENOMEM);
+  }
+  entry.inputs = std::move(inputs);
+  append_entry(std::move(entry));
+}
+
+void log_price_list_run(std::string_view list_name, std::string_view count_file,
+                        const ListDating& dating) {
+  RunEntry entry;
+  try {
+    entry.command = "-o";
+    entry.written = std::string(count_file);
+    entry.inputs.push_back(name_as_utf8(list_name));
+    entry.list_date = iso_date(dating.date);
+    entry.date_source = std::string(dating.source);
+  } catch (const std::bad_alloc&) {
+    return warn_not_logged(ENOMEM);
+  }
+  append_entry(std::move(entry));
 }
 
 }  // namespace pricetrack::run_log

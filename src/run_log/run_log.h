@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_system.h"
+#include "run_log/list_date.h"
+
 namespace pricetrack::run_log {
 
 inline constexpr std::string_view log_name = "files.log";
@@ -50,5 +53,24 @@ std::string name_as_utf8(std::string_view name);
 // caller holds the lock of files.dat. A log that cannot be written gets one warning on standard
 // error and changes nothing else: the run's files are complete by then.
 void append_entry(RunEntry entry);
+
+// The one warning of a run that could not add its line to the log.
+void warn_not_logged(int error);
+
+// The date of a price list and where it was found: in its header lines, else in its name, else
+// the day the file was last changed.
+struct ListDating {
+  ListDate date;
+  std::string_view source;  // one of the date_from_ words; empty without any date
+};
+ListDating date_of_list(ListDate header_date, std::string_view list_name, fs::File& list);
+
+// The entry of a run that wrote `written` from the files `inputs` (-a, -c, --report), appended
+// as `append_entry` does.
+void log_run(std::string_view command, std::string_view written, std::vector<std::string> inputs);
+
+// The entry of a price-list run that wrote `count_file`, appended as `append_entry` does.
+void log_price_list_run(std::string_view list_name, std::string_view count_file,
+                        const ListDating& dating);
 
 }  // namespace pricetrack::run_log
