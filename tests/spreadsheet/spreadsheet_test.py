@@ -133,7 +133,7 @@ def make_result_table(check, tool, folder):
                    cp866("Обработка завершена. Результат записан в файл: 1.csv\n"))
     check.equal("files left", sorted(files_in(folder)),
                 ["1.adat", "1.csv", "1.tdat", "2.adat", "2.tdat", "files.dat", "files.dat.lock",
-                 "p1.csv", "p2.csv"])
+                 "files.log", "p1.csv", "p2.csv"])
     return (folder / "1.csv").read_bytes() if (folder / "1.csv").is_file() else b""
 
 
@@ -273,7 +273,7 @@ def libreoffice_export(check, tool, folder, readme, soffice):
     check.tool_run("-o price.csv", run_tool(tool, folder, "-o", "price.csv"),
                    cp866('Обработка файла "price.csv"...\nРезультат записан в файл: 1.tdat\n'))
     files = files_in(folder)
-    check.equal("files left", sorted(files), ["1.tdat", "files.dat", "files.dat.lock", "price.csv", "price.fods"])
+    check.equal("files left", sorted(files), ["1.tdat", "files.dat", "files.dat.lock", "files.log", "price.csv", "price.fods"])
     check.equal("1.tdat", files.get("1.tdat"), cp1251_lines(
         "01. Мебель для гостиной,25", "01.01 Диваны,15", "01.02 Кресла,10", '"02. Столы, стулья",1000'), "cp1251")
     check.equal("files.dat", files.get("files.dat"),
