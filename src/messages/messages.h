@@ -176,7 +176,6 @@ inline constexpr std::string_view no_appeared = "Новых строк нет.";
 inline constexpr std::string_view more_rows = "…и ещё ";
 inline constexpr std::string_view more_rows_end = " — в таблице ниже";
 inline constexpr std::string_view period_from = " с ";
-inline constexpr std::string_view period_to = " по ";
 inline constexpr std::string_view none_since = ", нет с ";
 inline constexpr std::string_view renamed_from = "прежнее название: ";
 inline constexpr std::string_view renamed_to = "новое название: ";

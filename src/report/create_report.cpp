@@ -11,6 +11,7 @@
 #include "messages/messages.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "report/period_labels.h"
 #include "report/report_page.h"
 #include "report/report_table.h"
 #include "system_file/system_file.h"
@@ -80,7 +81,7 @@ ExitCode create_report(std::string_view table_word) {
   }
   std::string html;
   try {
-    report::build_report_page(table, table_name, html);
+    report::build_report_page(table, table_name, html, report::period_labels_in_folder(number, table.periods));
   } catch (const std::bad_alloc&) {
     console::report(msg::no_memory, ENOMEM);
     return ExitCode::no_memory;

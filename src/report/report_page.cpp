@@ -9,6 +9,7 @@
 #include "report/chart_scale.h"
 #include "report/page_parts.h"
 #include "report/page_text.h"
+#include "report/period_labels.h"
 #include "report/top_lists.h"
 
 namespace pricetrack::report {
@@ -37,7 +38,7 @@ constexpr std::string_view style_sheet =
     ".n{unicode-bidi:isolate;overflow-wrap:anywhere}\n"
     ".movers{display:flex;flex-wrap:wrap;gap:8px 48px}.movers h2{margin-top:8px}\n"
     ".movers section{max-width:40em}\n"
-    ".movers ol{margin:0;padding-left:1.6em}.movers li{margin:2px 0}\n"
+    ".movers ol{margin:0;padding-left:1.6em}.movers li{margin:2px 0}.when{white-space:nowrap}\n"
     ".fall{color:#b3261e}.rise{color:#1e7b34}.same{color:#777}\n"
     // Two cards a row on a wide screen, more on a wider one, one on a narrow one.
     ".charts{display:grid;grid-template-columns:repeat(auto-fill,minmax(540px,1fr));gap:16px;"
@@ -137,10 +138,9 @@ void append_moved(Page& page, std::size_t row) {
   append_number(page.html, change.last);
   page.html.push_back(' ');
   append_change(page.html, change, true);
-  page.html.append(text::period_from);
-  append_label(page.html, page, change.first_period);
-  page.html.append(text::period_to);
-  append_label(page.html, page, change.last_period);
+  page.html.append(" <span class=\"when\">");
+  append_escaped(page.html, change_text(page.labels[change.first_period], page.labels[change.last_period]));
+  page.html.append("</span>");
 }
 
 void append_vanished(Page& page, std::size_t row) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "messages/messages.h"
+#include "report/period_labels.h"
 #include "report/report_table.h"
 #include "report_fixture.h"
 #include "support/test_support.h"
@@ -120,9 +121,7 @@ TEST(ReportPage, PeriodLabelsOnTheAxesInTheHeaderAndInTheChanges) {
   build_report_page(table, "1.csv", html, labels);
   // The change from the first period to the last, each named by its label; a label that is no
   // UTF-8 gives way to the period's number, and markup in one is shown as text.
-  EXPECT_NE(html.find(std::string(msg::page::period_from) + "02.11\xE2\x80\x93" "09.11.2026" +
-                      std::string(msg::page::period_to) + "3</li>"),
-            std::string::npos);
+  EXPECT_NE(html.find(change_text("02.11\xE2\x80\x93" "09.11.2026", "3") + "</span></li>"), std::string::npos);
   EXPECT_EQ(html.find("<b>16.11"), std::string::npos);
   EXPECT_EQ(count_of(html, "<th>&lt;b&gt;16.11&lt;/b&gt;</th>"), 1u);
   EXPECT_EQ(html.find("\xFF"), std::string::npos);
@@ -137,8 +136,7 @@ TEST(ReportPage, PeriodLabelsOnTheAxesInTheHeaderAndInTheChanges) {
   build_report_page(table, "1.csv", plain);
   EXPECT_NE(plain.find("<th class=\"new\">3</th><th>"), std::string::npos);
   EXPECT_NE(plain.find("<th>1</th><th>2</th><th>3</th>"), std::string::npos);
-  EXPECT_NE(plain.find(std::string(msg::page::period_from) + "1" + std::string(msg::page::period_to) + "3"),
-            std::string::npos);
+  EXPECT_NE(plain.find(change_text("1", "3") + "</span></li>"), std::string::npos);
 }
 
 TEST(ReportPage, ARenamedCategoryIsMarkedWithItsOtherNameAndSplitChartsAreDrawn) {
