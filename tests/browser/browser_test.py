@@ -194,6 +194,8 @@ def sample_month(tool, examples, browser, folder):
     dom = Dom(dom_text)
     names = table_names(folder / "1.csv", "cp1251")
     check.page_shows_names_safely("sample page", dom, names)
+    for label in ("<th>02.11–09.11.2026</th>", "<th>16.11–23.11.2026</th>", "с 02.11–09.11 по 16.11–23.11"):
+        check.that(f"the periods named by the lists' dates: {label}", label in dom_text)
     sections = [str(row + 1) for row, name in enumerate(names) if SECTION.match(name)]
     check.that("one line per category and subcategory, in no chart twice",
                sorted(dom.lines, key=int) == sections, f"{dom.lines} against {sections}")
@@ -362,7 +364,8 @@ def printed(tool, examples, browser, folder, pdftotext):
     layout, plain, sizes = print_page(check, browser, folder, page, pdftotext)
     rows = table_rows(folder / "1.csv", "cp1251")
     check_printed_rows(check, "sample month", layout, rows)
-    check_printed_cards(check, "sample month", plain, rows, "2")
+    # The newest period is named by the dates of the lists behind it, as the run log says.
+    check_printed_cards(check, "sample month", plain, rows, "16.11–23.11.2026")
 
     wide = folder / "wide"
     wide.mkdir()
