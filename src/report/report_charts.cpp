@@ -287,8 +287,9 @@ void append_small_multiples(Page& page, std::span<const std::size_t> rows, std::
     html.append("\">");
     append_name(page, rows[i]);
     html.append("</p>\n");
-    append_svg(page, rows.subspan(i, 1), std::span<const LineStyle>(styles).subspan(i, 1), small_frame, "line-",
-               rows[i] + 1);
+    // One line a chart needs no dashes to be told apart.
+    const LineStyle solid{styles[i].category, styles[i].colour, styles[i].category ? styles[i].dash : 0};
+    append_svg(page, rows.subspan(i, 1), std::span<const LineStyle>(&solid, 1), small_frame, "line-", rows[i] + 1);
     html.append("</div>\n");
   }
   html.append("</div>\n");
