@@ -186,7 +186,7 @@ inline constexpr std::string_view category_number = "Категория ";
 // The run log files.log, the periods told by their dates, and the table as a workbook N.xlsx
 // (its texts UTF-8, as the workbook holds them).
 inline constexpr auto run_log_failed = cp866("Предупреждение: запуск не записан в журнал \"%s\"");
-inline constexpr auto workbook_written = cp866("Таблица для электронных таблиц записана в файл: %s\n");
+inline constexpr auto workbook_written = cp866("Таблица записана в файл: %s\n");
 
 namespace periods {
 inline constexpr std::string_view change_from = "с ";
