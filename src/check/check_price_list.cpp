@@ -9,6 +9,7 @@
 
 #include "create_tdat/price_findings.h"
 #include "create_tdat/price_list_reading.h"
+#include "files_functions/near_names.h"
 #include "main/commands.h"
 #include "main/exit_code.h"
 #include "messages/messages.h"
@@ -100,6 +101,7 @@ ExitCode check_price_list(const std::string& price_filename) {
   if (const int error = fs::open_for_reading(price_filename, price_file); error != 0) {
     console::report(msg::open_failed, {price_filename, price_filename}, error);
     console::put_line(msg::next_file);
+    print_near_names(price_filename, price_list_extension, error);
     return ExitCode::bad_input;
   }
 
