@@ -21,6 +21,8 @@ inline constexpr auto usage_open = cp866("[-o ФАЙЛ|--open ФАЙЛ]");
 inline constexpr auto usage_average = cp866("[-a ФАЙЛЫ|--average ФАЙЛЫ]");
 inline constexpr auto usage_combine = cp866("[-c ФАЙЛЫ|--combine ФАЙЛЫ]");
 inline constexpr auto usage_help = cp866("[-h|--help]");
+inline constexpr auto usage_report = cp866("[-r [N]|--report [N]]");
+inline constexpr auto usage_check = cp866("[--check ФАЙЛ]");
 inline constexpr auto help_file_missing = cp866("Файл справки отсутствует или повреждён");
 
 // Opening files and file lists.
