@@ -29,6 +29,8 @@
 //   env         more environment of the tool, KEY=VALUE per line, replacing a variable of that
 //               name; "%FAULT_SHIM%" stands for the preload list given with --fault-shim (the
 //               fault-injection library of tests/fault, after the sanitizer's runtime if any)
+//               windows: GOLDEN_HOLD_OPEN=NAME has the starter hold the file NAME open without
+//               sharing it while the tool runs, as a spreadsheet holds the file it shows
 // Any expected file X may have a variant X.<platform> that replaces it on that platform.
 //
 // On windows an after/ file that the run writes or changes (its bytes differ from those of the
