@@ -64,6 +64,7 @@ int open_descriptor(const std::string& path, Access access, int& descriptor) {
   if (access == Access::read && names_a_device(path)) return device_name_error;
   const int flags = access == Access::read ? _O_RDONLY | _O_BINARY
                                            : _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY;
+  _doserrno = 0;  // a reason left by an earlier call must not be taken for this one's
   descriptor = open_wide(path, flags);
   if (descriptor >= 0) return 0;
   const int error = errno;
@@ -101,6 +102,7 @@ bool name_exists(const std::string& path) {
 int rename_no_replace(const std::string& from, const std::string& to) {
   try {
     // The platform's rename never replaces an existing file.
+    _doserrno = 0;
     if (_wrename(wide::native_path(from).c_str(), wide::native_path(to).c_str()) != 0) {
       return with_sharing(errno);
     }
@@ -112,6 +114,7 @@ int rename_no_replace(const std::string& from, const std::string& to) {
 
 int remove_file(const std::string& path) {
   try {
+    _doserrno = 0;
     if (_wremove(wide::native_path(path).c_str()) != 0) return with_sharing(errno);
     return 0;
   } catch (const std::bad_alloc&) {
