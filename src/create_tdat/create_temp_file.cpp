@@ -12,6 +12,8 @@
 #include "create_tdat/price_findings.h"
 #include "create_tdat/price_list_reading.h"
 #include "create_tdat/sections.h"
+#include "files_functions/files_functions.h"
+#include "files_functions/near_names.h"
 #include "main/commands.h"
 #include "messages/messages.h"
 #include "platform/console.h"
@@ -395,6 +397,7 @@ ExitCode create_temp_file(const std::string& price_filename) {
   if (const int error = fs::open_for_reading(price_filename, price_file); error != 0) {
     console::report(msg::open_failed, {price_filename, price_filename}, error);
     console::put_line(msg::next_file);
+    print_near_names(price_filename, price_list_extension, error);
     return ExitCode::bad_input;
   }
 
@@ -425,7 +428,7 @@ ExitCode create_temp_file(const std::string& price_filename) {
   }
   if (const int error = open_output(tmp_filename, count_file); error != 0) {
     console::report(msg::open_count_file_failed, {tmp_filename, tmp_filename}, error);
-    console::put_line(msg::access_hint);
+    print_access_hint(error);
     return ExitCode::output_failed;
   }
 
@@ -452,7 +455,7 @@ ExitCode create_temp_file(const std::string& price_filename) {
 
   if (const int error = close_output_durably(count_file); error != 0) {
     console::report(msg::write_failed, error);
-    console::put_line(msg::access_hint);
+    print_access_hint(error);
     return ExitCode::output_failed;
   }
   const ExitCode status = update_system_file(system_file, temp_file_key);

@@ -13,40 +13,17 @@
 namespace pricetrack::run_log {
 namespace {
 
+// A tab or a line break in a name would split the entry: such a character, which only an odd
+// file name holds, is written as a space. Nothing else changes, so a Windows path reads as typed.
 void append_field(std::string& line, std::string_view field) {
-  for (const char c : field) {
-    switch (c) {
-      case '\t': line.append("\\t"); break;
-      case '\n': line.append("\\n"); break;
-      case '\r': line.append("\\r"); break;
-      case '\\': line.append("\\\\"); break;
-      default: line.push_back(c);
-    }
-  }
-}
-
-std::string unescaped(std::string_view field) {
-  std::string text;
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    if (field[i] != '\\' || i + 1 == field.size()) {
-      text.push_back(field[i]);
-      continue;
-    }
-    switch (field[++i]) {
-      case 't': text.push_back('\t'); break;
-      case 'n': text.push_back('\n'); break;
-      case 'r': text.push_back('\r'); break;
-      default: text.push_back(field[i]);
-    }
-  }
-  return text;
+  for (const char c : field) line.push_back(c == '\t' || c == '\n' || c == '\r' ? ' ' : c);
 }
 
 std::vector<std::string> fields_of(std::string_view line) {
   std::vector<std::string> fields;
   for (;;) {
     const std::size_t tab = line.find('\t');
-    fields.push_back(unescaped(line.substr(0, tab)));
+    fields.emplace_back(line.substr(0, tab));
     if (tab == std::string_view::npos) return fields;
     line.remove_prefix(tab + 1);
   }

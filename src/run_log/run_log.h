@@ -29,9 +29,8 @@ struct RunEntry {
   std::string date_source;          // -o: one of the date_from_ words
 };
 
-// The entry as a line of the log, its line end included: the fields parted by tabs, a tab,
-// line break or backslash in a field written as "\t", "\n", "\r" or "\\". Throws
-// std::bad_alloc.
+// The entry as a line of the log, its line end included: the fields parted by tabs, a tab or a
+// line break inside a field written as a space. Throws std::bad_alloc.
 std::string format_entry(const RunEntry& entry);
 
 // The entries of a log, in its order; a line with fewer than four fields is passed over.

@@ -89,7 +89,7 @@ TEST(RunLog, LinesReadBackAsWritten) {
   entry.time = "2026-11-02T09:00:00+03:00";
   entry.command = "-o";
   entry.written = "1.tdat";
-  entry.inputs = {"odd\tname\\with\nbreaks\r.csv"};
+  entry.inputs = {"odd\tname\\with\nbreaks\r.csv"};  // the backslash of a Windows path stays
   entry.list_date = "2026-11-02";
   entry.date_source = "header";
   const std::string line = run_log::format_entry(entry);
@@ -98,7 +98,7 @@ TEST(RunLog, LinesReadBackAsWritten) {
   const std::string log = "a line that is no entry\n" + line + "t\t-a\t1.adat\t1.tdat\t2.tdat";
   const auto entries = run_log::parse_run_log(log);
   ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[0].inputs, entry.inputs);
+  EXPECT_EQ(entries[0].inputs, std::vector<std::string>{"odd name\\with breaks .csv"});
   EXPECT_EQ(entries[0].list_date, "2026-11-02");
   EXPECT_EQ(entries[0].date_source, "header");
   EXPECT_EQ(entries[1].inputs, (std::vector<std::string>{"1.tdat", "2.tdat"}));
