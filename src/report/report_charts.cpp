@@ -106,9 +106,11 @@ void append_value_axis(std::string& html, const Chart& chart, const Frame& frame
   std::size_t label = 0;
   for (std::int64_t tick = plot.axis.low; tick <= plot.axis.high; tick += plot.axis.step, ++label) {
     const int y = y_of(plot, tick);
+    // A small chart draws and names only the ends of its axis and its zero.
+    const bool end = tick == plot.axis.low || tick == plot.axis.high;
+    if (frame.small && !end && tick != 0) continue;
     append_line_element(html, tick == 0 ? "axis" : "grid", plot.left, plot.left + plot.width, y, y);
-    // A small chart names only the ends of its axis.
-    if (!frame.small || tick == plot.axis.low || tick == plot.axis.high) {
+    if (!frame.small || end) {
       append_text_start(html, plot.left - 4, y + 4, "end");
       html.append(chart.value_ticks[label]);
       html.append("</text>");
