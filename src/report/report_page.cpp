@@ -74,6 +74,8 @@ constexpr std::string_view style_sheet =
     ".sub th.n{padding-left:2em}td.z{color:#bbb}\n"
     ".ren{display:block;font-size:12px;font-weight:400;color:#8a5a00}\n"
     "col.cn{width:24em}col.cs{width:116px}col.cc{width:9em}col.cp{width:8em}\n"
+    ".ph{display:none}.ph th{font-weight:600;border-bottom:1px solid #bbb;white-space:normal;"
+    "vertical-align:bottom}\n"
     "svg.sp{width:100px;height:20px;display:block;overflow:visible}\n"
     ".sp path{fill:none;stroke:#555;stroke-width:1.5;vector-effect:non-scaling-stroke;"
     "stroke-linecap:round;stroke-linejoin:round}.sp .dot{stroke-width:5}\n";
@@ -90,7 +92,8 @@ constexpr std::string_view print_sheet =
     "figcaption,.part{break-after:avoid}\n"
     ".smc,.movers section{break-inside:avoid}\n"
     ".rows{content-visibility:visible}\n"
-    ".head,th.n,.new{position:static}\n"
+    ".head{display:none}.ph{display:table-header-group}\n"
+    "th.n,.new{position:static}\n"
     "col.cn{width:16em}col.cs{width:7em}col.cc{width:7em}col.cp{width:6em}\n"
     "svg.sp{width:100%}\n"
     // A name that takes two lines keeps its figures on its first.
@@ -273,10 +276,8 @@ void append_sparkline(std::string& html, std::span<const std::int32_t> values) {
   html.append("</svg>");
 }
 
-void append_table_head(Page& page) {
+void append_header_row(Page& page) {
   std::string& html = page.html;
-  html.append("<table class=\"head\">");
-  append_colgroup(page);
   html.append("<tr><th class=\"n\">");
   html.append(text::name_column);
   html.append("</th><th class=\"new\">");
@@ -293,7 +294,7 @@ void append_table_head(Page& page) {
     append_label(html, page, period);
     html.append("</th>");
   }
-  html.append("</tr></table>\n");
+  html.append("</tr>");
 }
 
 // A name that the category number also has under another name says which one.
@@ -356,14 +357,19 @@ void append_rows(Page& page, std::span<const Renaming> renamed) {
   }
   html.append("<section class=\"tbl\"><h2>");
   html.append(text::all_rows);
-  html.append("</h2>\n");
-  append_table_head(page);
+  html.append("</h2>\n<table class=\"head\">");
+  append_colgroup(page);
+  append_header_row(page);
+  html.append("</table>\n");
   for (std::size_t row = 0; row < row_count(table); ++row) {
     if (row % rows_per_block == 0) {
       if (row > 0) html.append("</table></div>\n");
       html.append("<div class=\"rows\"><table>");
       append_colgroup(page);
-      html.push_back('\n');
+      // On paper the header is repeated at the top of every page.
+      html.append("<thead class=\"ph\">");
+      append_header_row(page);
+      html.append("</thead>\n");
     }
     append_row(page, marks, row);
   }

@@ -123,7 +123,8 @@ TEST(ReportPage, PeriodLabelsOnTheAxesInTheHeaderAndInTheChanges) {
   // UTF-8 gives way to the period's number, and markup in one is shown as text.
   EXPECT_NE(html.find(change_text("02.11\xE2\x80\x93" "09.11.2026", "3") + "</span></li>"), std::string::npos);
   EXPECT_EQ(html.find("<b>16.11"), std::string::npos);
-  EXPECT_EQ(count_of(html, "<th>&lt;b&gt;16.11&lt;/b&gt;</th>"), 1u);
+  // Once in the header on screen, once in the header repeated on paper.
+  EXPECT_EQ(count_of(html, "<th>&lt;b&gt;16.11&lt;/b&gt;</th>"), 2u);
   EXPECT_EQ(html.find("\xFF"), std::string::npos);
   // The newest period heads the column beside the names, and again its own at the end.
   EXPECT_NE(html.find("<th class=\"new\">3</th>"), std::string::npos);
