@@ -129,11 +129,21 @@ void start_cell(SheetWriter& sheet, CellStyle style, std::string_view type) {
   sheet.rows += ">";
 }
 
+// XML has no place for U+FFFE and U+FFFF, which well-formed UTF-8 may hold: they are shown as
+// U+FFFD, as the page shows control characters.
+void append_xml_text(std::string& xml, std::string_view utf8) {
+  const std::size_t start = xml.size();
+  append_escaped(xml, utf8);
+  for (std::size_t at = xml.find("\xEF\xBF", start); at != std::string::npos; at = xml.find("\xEF\xBF", at + 3)) {
+    if (at + 2 < xml.size() && (xml[at + 2] == '\xBE' || xml[at + 2] == '\xBF')) xml[at + 2] = '\xBD';
+  }
+}
+
 void text_cell(SheetWriter& sheet, std::string_view utf8, CellStyle style = CellStyle::plain) {
   if (!utf8.empty()) {
     start_cell(sheet, style, "inlineStr");
     sheet.rows += "<is><t xml:space=\"preserve\">";
-    append_escaped(sheet.rows, utf8);
+    append_xml_text(sheet.rows, utf8);
     sheet.rows += "</t></is></c>";
     note_width(sheet, characters_in(utf8));
   }
