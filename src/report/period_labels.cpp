@@ -131,7 +131,8 @@ std::string count_file_origin(std::string_view log, std::string_view count_file)
   std::size_t at = 0;
   const RunEntry* counting = maker_of(entries, entries.size(), "-o", count_file, at);
   if (counting == nullptr) return {};
-  std::string origin = "(" + run_log::name_as_utf8(counting->inputs.front());
+  std::string origin = "(";
+  origin += run_log::name_as_utf8(counting->inputs.front());
   if (const ListDate date = run_log::parse_iso_date(counting->list_date); date.known()) {
     origin += ", " + run_log::readable_date(date);
   }
