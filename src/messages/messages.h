@@ -161,7 +161,7 @@ inline constexpr auto check_price_column = cp866(
 inline constexpr auto check_negative_quantity = cp866(
     "Количество со знаком минус: учтено без знака, как положительное число: %d\n");
 inline constexpr auto check_word_quantity = cp866(
-    "Количество словами, без цифр (\"много\", \"есть\", \"под заказ\"): учтено как 0: %d\n");
+    "Количество словами, без цифр (\"много\", \"есть\"): учтено как 0: %d\n");
 inline constexpr auto warn_mixed_charsets = cp866(
     "Предупреждение: входные файлы в разных кодировках - имена в \"%s\" в UTF-8, в \"%s\" - нет "
     "(Windows-1251?): строки с одним и тем же именем разойдутся\n");
