@@ -28,7 +28,8 @@ struct FileText {
   TextCharset charset;
 };
 
-// One value for a "%s" or "%d" of a message. It is written as it is, never converted.
+// One value for a "%s" or "%d" of a message: a number, a text written as it is (a name given on
+// the command line, on Windows in the set of the text around it), or a file's text (FileText).
 struct Arg {
   Arg(std::string_view text_value) : text(text_value) {}
   Arg(const std::string& text_value) : text(text_value) {}
