@@ -1,3 +1,4 @@
+// Performance-critical: benchmark changes; guarded by ByteMasks.VectorMakersGiveThePlainMasks.
 #include "platform/byte_masks.h"
 
 #if defined(PRICETRACK_BYTE_MASKS_X86_64)
