@@ -248,7 +248,7 @@ std::vector<std::int32_t> count_file_totals(const std::string& list) {
   EXPECT_EQ(close_output(count_file), 0);
   std::vector<std::int32_t> totals;
   for (std::size_t start = 0; start < count_lines.size();) {
-    const std::size_t end = count_lines.find('\n', start);
+    const std::size_t end = std::min(count_lines.find('\n', start), count_lines.size());
     const std::string line = count_lines.substr(start, end - start);
     totals.push_back(static_cast<std::int32_t>(std::stol(line.substr(line.rfind(',') + 1))));
     start = end + 1;
