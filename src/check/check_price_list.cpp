@@ -9,6 +9,7 @@
 
 #include "create_tdat/price_findings.h"
 #include "create_tdat/price_list_reading.h"
+#include "files_functions/near_names.h"
 #include "main/commands.h"
 #include "main/exit_code.h"
 #include "messages/messages.h"
@@ -117,6 +118,7 @@ ExitCode check_price_list(const std::string& price_filename) {
   if (const int error = fs::open_for_reading(price_filename, price_file); error != 0) {
     console::report(msg::open_failed, {price_filename, price_filename}, error);
     console::put_line(msg::next_file);
+    print_near_names(price_filename, price_list_extension, error);
     return ExitCode::bad_input;
   }
 
@@ -145,16 +147,14 @@ ExitCode check_price_list(const std::string& price_filename) {
   print_line_counts(findings, outcome);
   console::print(Stream::out, msg::check_count_file_heading,
                  {findings.category_lines + findings.subcategory_lines});
-  // One line at a time, as the count file holds them: the names shown as the list's text, the
-  // line ends as they are.
+  // One line at a time, as the count file holds them, but with the line ends of the lines
+  // around them, so that a log of the check has one kind of line end; the names shown as the
+  // list's text.
   for (std::string_view rest = count_lines; !rest.empty();) {
     const std::size_t end = std::min(rest.find('\n'), rest.size() - 1) + 1;
     std::string_view line = rest.substr(0, end);
-    std::size_t text_end = line.size();
-    if (text_end > 0 && line[text_end - 1] == '\n') --text_end;
-    if (text_end > 0 && line[text_end - 1] == '\r') --text_end;
-    console::print(Stream::out, "%s%s",
-                   {console::FileText{line.substr(0, text_end), list_charset(findings)}, line.substr(text_end)});
+    if (line.ends_with(fs::line_end)) line.remove_suffix(fs::line_end.size());
+    console::print(Stream::out, "%s\n", {console::FileText{line, list_charset(findings)}});
     rest.remove_prefix(end);
   }
   if (!has_findings(findings)) {

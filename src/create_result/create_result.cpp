@@ -7,6 +7,7 @@
 #include <new>
 
 #include "create_result/merge.h"
+#include "files_functions/files_functions.h"
 #include "keyed_files/keyed_files.h"
 #include "main/commands.h"
 #include "messages/messages.h"
@@ -97,13 +98,13 @@ ExitCode write_output(const MergeTable& table, const FileChain& chain, std::stri
 
   if (const int error = open_output(tmp_filename, output); error != 0) {
     console::report(msg::open_failed, {tmp_filename, tmp_filename}, error);
-    console::put_line(msg::access_hint);
+    print_access_hint(error);
     return ExitCode::output_failed;
   }
   write_records(table, order, output);
   if (const int error = close_output_durably(output); error != 0) {
     console::report(msg::write_failed, error);
-    console::put_line(msg::access_hint);
+    print_access_hint(error);
     return ExitCode::output_failed;
   }
   if (const ExitCode status = update_system_file(system_file, key); status != ExitCode::ok) return status;

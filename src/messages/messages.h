@@ -21,6 +21,8 @@ inline constexpr auto usage_open = cp866("[-o ФАЙЛ|--open ФАЙЛ]");
 inline constexpr auto usage_average = cp866("[-a ФАЙЛЫ|--average ФАЙЛЫ]");
 inline constexpr auto usage_combine = cp866("[-c ФАЙЛЫ|--combine ФАЙЛЫ]");
 inline constexpr auto usage_help = cp866("[-h|--help]");
+inline constexpr auto usage_report = cp866("[-r [N]|--report [N]]");
+inline constexpr auto usage_check = cp866("[--check ФАЙЛ]");
 inline constexpr auto help_file_missing = cp866("Файл справки отсутствует или повреждён");
 
 // Opening files and file lists.
@@ -38,9 +40,6 @@ inline constexpr auto next_file = cp866("Переход к следующему 
 inline constexpr auto overwrite_prompt = cp866(
     "Данный файл уже был обработан - продолжение уничтожит все данные в нём.\n"
     "Продолжить обработку [Y/n]? ");
-inline constexpr auto access_hint = cp866(
-    "Проверьте права доступа к каталогу с программой и свободное место на диске с разделом, "
-    "содержащим этот каталог");
 inline constexpr auto no_memory_for_price = cp866("Проблема с памятью во время чтения файла прайса");
 inline constexpr auto no_separator = cp866("Не могу прочитать файл - проблема с разделителями");
 inline constexpr auto supported_separators =
@@ -207,5 +206,18 @@ inline constexpr std::string_view change_column = "Изменение";
 inline constexpr std::string_view percent_column = "%";
 inline constexpr std::string_view category_number = "Категория ";
 }  // namespace page
+
+// The first week: what to do next, in the user's own folder. The output files and files.dat
+// live in the working folder, so the hint names that one by its path.
+inline constexpr auto working_folder_hint = cp866(
+    "Проверьте права доступа к текущему каталогу \"%s\" и свободное место на диске с разделом, "
+    "содержащим этот каталог");
+inline constexpr auto file_in_use =
+    cp866("Файл открыт в другой программе - закройте его и запустите обработку снова");
+inline constexpr auto no_matching_files = cp866("нет ни одного файла, подходящего под этот шаблон");
+inline constexpr auto near_names = cp866("Возможно, имелся в виду файл: %s\n");
+inline constexpr auto ignored_words = cp866("Обрабатывается только один файл, не учтено: %s\n");
+inline constexpr auto pattern_first_taken =
+    cp866("Под шаблон \"%s\" подходят файлы: %d, обрабатывается первый: %s\n");
 
 }  // namespace pricetrack::msg

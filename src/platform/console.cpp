@@ -169,6 +169,13 @@ void report_to_err(std::string_view format, std::initializer_list<Arg> args, int
   out.append_bytes(": ");
   if (error_number == fs::device_name_error) {
     out.append_own(msg::device_name_reason);
+  } else if (error_number == fs::no_match_error) {
+    out.append_own(msg::no_matching_files);
+  } else if (error_number == fs::file_in_use_error) {
+    // The system's own words first, as for any denied access; then what the user can do.
+    out.append_raw(std::strerror(EACCES));
+    out.append_bytes("\n");
+    out.append_own(msg::file_in_use);
   } else {
     out.append_raw(std::strerror(error_number));
   }
