@@ -72,7 +72,7 @@ ExitCode report_no_memory() {
 }
 
 // Everything the output needs from memory is had before the system file is touched.
-ExitCode write_output(const MergeTable& table, std::string_view extension) {
+ExitCode write_output(const MergeTable& table, const FileChain& chain, std::string_view extension) {
   OutputOrder order;
   OutputFile output;
   try {
@@ -111,6 +111,12 @@ ExitCode write_output(const MergeTable& table, std::string_view extension) {
   console::print(console::Stream::out, msg::result_written, {tmp_filename});
   // Empty inputs give an empty output without any error; a user who expects figures is told.
   if (table.records.empty()) console::print(console::Stream::err, msg::warn_no_names, {tmp_filename});
+  std::int32_t utf8_file = -1;
+  std::int32_t other_file = -1;
+  if (files_in_different_charsets(table, utf8_file, other_file)) {
+    console::print(console::Stream::err, msg::warn_mixed_charsets,
+                   {chain[static_cast<std::size_t>(utf8_file)].path, chain[static_cast<std::size_t>(other_file)].path});
+  }
   return ExitCode::ok;
 }
 
@@ -128,7 +134,7 @@ ExitCode create_result(std::span<const std::string> raw_files, int quantity,
 
   MergeTable table;
   ExitCode status = merge_files(chain, average ? MergeKind::average : MergeKind::table, table);
-  if (status == ExitCode::ok) status = write_output(table, extension);
+  if (status == ExitCode::ok) status = write_output(table, chain, extension);
   close_files(chain);
   return status;
 }
