@@ -124,6 +124,12 @@ ExitCode write_output(const MergeTable& table, const FileChain& chain, std::stri
   console::print(console::Stream::out, msg::result_written, {tmp_filename});
   // Empty inputs give an empty output without any error; a user who expects figures is told.
   if (table.records.empty()) console::print(console::Stream::err, msg::warn_no_names, {tmp_filename});
+  std::int32_t utf8_file = -1;
+  std::int32_t other_file = -1;
+  if (files_in_different_charsets(table, utf8_file, other_file)) {
+    console::print(console::Stream::err, msg::warn_mixed_charsets,
+                   {chain[static_cast<std::size_t>(utf8_file)].path, chain[static_cast<std::size_t>(other_file)].path});
+  }
   return ExitCode::ok;
 }
 

@@ -1,5 +1,7 @@
 // The `-o` command: reads one price list and writes its count file N.tdat, one line per
 // category and subcategory with the total quantity of its items.
+// Performance-critical: benchmark changes; the item paths (the 128-byte window, field by field)
+// are guarded by ItemFields.EveryReadingPathCountsWhatThePlainRuleCounts.
 #include <algorithm>
 #include <cerrno>
 #include <limits>

@@ -140,6 +140,31 @@ inline constexpr auto check_place_quantity = cp866("  строка %d: \"%s\" у
 inline constexpr auto check_place_name = cp866("  строка %d: \"%s\"\n");
 inline constexpr auto check_more_places = cp866("  и ещё %d\n");
 
+// Warnings of -o and --check about quantities a person reads otherwise than the count: a
+// header row that names another column, a minus sign, words; and -a/-c inputs in two sets.
+inline constexpr auto warn_quantity_column = cp866(
+    "Предупреждение: шапка таблицы, строка %d: столбец 6 - \"%s\", количество похоже на столбец %d "
+    "\"%s\"\n");
+inline constexpr auto warn_price_column = cp866(
+    "Предупреждение: шапка таблицы, строка %d: столбец 6 - \"%s\" - цена или сумма, а не количество\n");
+inline constexpr auto warn_negative_quantity = cp866(
+    "Предупреждение: количество со знаком минус учтено без знака: %d, первое - строка %d: \"%s\" "
+    "учтено как %d\n");
+inline constexpr auto warn_word_quantity = cp866(
+    "Предупреждение: количество словами, без цифр, учтено как 0: %d, первое - строка %d: \"%s\"\n");
+inline constexpr auto check_quantity_column = cp866(
+    "Количество берётся из столбца 6, а шапка таблицы называет его \"%s\"; количество похоже на "
+    "столбец %d \"%s\"\n");
+inline constexpr auto check_price_column = cp866(
+    "Количество берётся из столбца 6, а шапка таблицы называет его \"%s\" - это цена или сумма\n");
+inline constexpr auto check_negative_quantity = cp866(
+    "Количество со знаком минус: учтено без знака, как положительное число: %d\n");
+inline constexpr auto check_word_quantity = cp866(
+    "Количество словами, без цифр (\"много\", \"есть\"): учтено как 0: %d\n");
+inline constexpr auto warn_mixed_charsets = cp866(
+    "Предупреждение: входные файлы в разных кодировках - имена в \"%s\" в UTF-8, в \"%s\" - нет "
+    "(Windows-1251?): строки с одним и тем же именем разойдутся\n");
+
 // Console: the character set of the messages, and standard output that cannot be written.
 inline constexpr auto unknown_charset = cp866(
     "Неизвестная кодировка в PRICETRACK_CHARSET: \"%s\" - сообщения выводятся как обычно\n");

@@ -62,9 +62,8 @@ ExitCode write_page(const std::string& html, const std::string& page_name) {
 // The table as a workbook N.xlsx beside the page, written the same way, and the run's line in the
 // run log once both are in place.
 ExitCode write_workbook(const report::ReportTable& table, std::int32_t number, const std::string& table_name,
-                        const std::string& page_name) {
+                        const std::string& page_name, std::string& xlsx) {
   const std::string workbook_name = std::to_string(number) + ".xlsx";
-  std::string xlsx;
   try {
     const std::vector<report::Period> periods =
         report::table_periods(run_log::read_run_log(), number, table.periods);
@@ -120,8 +119,8 @@ ExitCode create_report(std::string_view table_word) {
   }
   if (const ExitCode status = write_page(html, page_name); status != ExitCode::ok) return status;
   console::print(console::Stream::out, msg::report_written, {page_name});
-  html = std::string();
-  return write_workbook(table, number, table_name, page_name);
+  // The page's buffer is where the workbook is built.
+  return write_workbook(table, number, table_name, page_name, html);
 }
 
 }  // namespace pricetrack

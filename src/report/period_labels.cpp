@@ -37,18 +37,20 @@ std::string range_label(ListDate first, ListDate last) {
   return day_and_month(first) + std::string(en_dash) + run_log::readable_date(last);
 }
 
-Period period_of(const std::vector<RunEntry>& entries, std::size_t table_at, std::string average_file) {
+// The log is a text file that anyone may edit: what the page and the workbook show of it is made
+// UTF-8 as the tool writes it.
+Period period_of(const std::vector<RunEntry>& entries, std::size_t table_at, const std::string& average_file) {
   Period period;
-  period.average_file = std::move(average_file);
+  period.average_file = run_log::name_as_utf8(average_file);
   std::size_t average_at = 0;
-  const RunEntry* averaging = maker_of(entries, table_at, "-a", period.average_file, average_at);
+  const RunEntry* averaging = maker_of(entries, table_at, "-a", average_file, average_at);
   std::vector<ListDate> dates;
   if (averaging != nullptr) {
     for (const std::string& count_file : averaging->inputs) {
-      PeriodSource source{count_file, {}, {}};
+      PeriodSource source{run_log::name_as_utf8(count_file), {}, {}};
       std::size_t count_at = 0;
       if (const RunEntry* counting = maker_of(entries, average_at, "-o", count_file, count_at)) {
-        source.price_list = counting->inputs.front();
+        source.price_list = run_log::name_as_utf8(counting->inputs.front());
         const ListDate date = run_log::parse_iso_date(counting->list_date);
         source.list_date = run_log::readable_date(date);
         if (date.known()) dates.push_back(date);
@@ -129,7 +131,8 @@ std::string count_file_origin(std::string_view log, std::string_view count_file)
   std::size_t at = 0;
   const RunEntry* counting = maker_of(entries, entries.size(), "-o", count_file, at);
   if (counting == nullptr) return {};
-  std::string origin = "(" + counting->inputs.front();
+  std::string origin = "(";
+  origin += run_log::name_as_utf8(counting->inputs.front());
   if (const ListDate date = run_log::parse_iso_date(counting->list_date); date.known()) {
     origin += ", " + run_log::readable_date(date);
   }

@@ -1,7 +1,9 @@
 #include "report/report_workbook.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 #include "messages/messages.h"
@@ -98,17 +100,33 @@ std::size_t characters_in(std::string_view utf8) {
 // width taken from what went into it.
 struct SheetWriter {
   std::string rows;
-  std::vector<std::size_t> widths;  // in characters, per column
-  std::size_t row = 0;              // 1-based number of the open row
-  std::size_t column = 0;           // the next cell's column
-  std::string reference;
+  std::vector<std::size_t> widths;         // in characters, per column
+  std::vector<std::string> letters;        // of each column used so far
+  std::size_t row = 0;                     // 1-based number of the open row
+  std::size_t column = 0;                  // the next cell's column
+  char row_number[24] = {};
+  std::size_t row_number_size = 0;
 };
+
+void append_decimal(std::string& text, std::int64_t value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  text.append(digits, static_cast<std::size_t>(end - digits));
+}
 
 void open_row(SheetWriter& sheet, int outline_level) {
   ++sheet.row;
   sheet.column = 0;
-  sheet.rows += "<row r=\"" + std::to_string(sheet.row) + "\"";
-  if (outline_level > 0) sheet.rows += " outlineLevel=\"" + std::to_string(outline_level) + "\"";
+  sheet.row_number_size = static_cast<std::size_t>(
+      std::to_chars(sheet.row_number, sheet.row_number + sizeof sheet.row_number, sheet.row).ptr - sheet.row_number);
+  sheet.rows += "<row r=\"";
+  sheet.rows.append(sheet.row_number, sheet.row_number_size);
+  sheet.rows += "\"";
+  if (outline_level > 0) {
+    sheet.rows += " outlineLevel=\"";
+    append_decimal(sheet.rows, outline_level);
+    sheet.rows += "\"";
+  }
   sheet.rows += ">";
 }
 
@@ -120,32 +138,67 @@ void note_width(SheetWriter& sheet, std::size_t characters) {
 }
 
 void start_cell(SheetWriter& sheet, CellStyle style, std::string_view type) {
+  while (sheet.letters.size() <= sheet.column) sheet.letters.push_back(column_letters(sheet.letters.size()));
   sheet.rows += "<c r=\"";
-  sheet.rows += column_letters(sheet.column);
-  sheet.rows += std::to_string(sheet.row);
+  sheet.rows += sheet.letters[sheet.column];
+  sheet.rows.append(sheet.row_number, sheet.row_number_size);
   sheet.rows += "\"";
-  if (style != CellStyle::plain) sheet.rows += " s=\"" + std::to_string(static_cast<int>(style)) + "\"";
-  if (!type.empty()) sheet.rows += " t=\"" + std::string(type) + "\"";
+  if (style != CellStyle::plain) {
+    sheet.rows += " s=\"";
+    append_decimal(sheet.rows, static_cast<int>(style));
+    sheet.rows += "\"";
+  }
+  if (!type.empty()) {
+    sheet.rows += " t=\"";
+    sheet.rows += type;
+    sheet.rows += "\"";
+  }
   sheet.rows += ">";
+}
+
+// XML has no place for U+FFFE and U+FFFF, which well-formed UTF-8 may hold: they are shown as
+// U+FFFD, as the page shows control characters.
+void append_xml_text(std::string& xml, std::string_view utf8) {
+  const std::size_t start = xml.size();
+  append_escaped(xml, utf8);
+  for (std::size_t at = xml.find("\xEF\xBF", start); at != std::string::npos; at = xml.find("\xEF\xBF", at + 3)) {
+    if (at + 2 < xml.size() && (xml[at + 2] == '\xBE' || xml[at + 2] == '\xBF')) xml[at + 2] = '\xBD';
+  }
 }
 
 void text_cell(SheetWriter& sheet, std::string_view utf8, CellStyle style = CellStyle::plain) {
   if (!utf8.empty()) {
     start_cell(sheet, style, "inlineStr");
     sheet.rows += "<is><t xml:space=\"preserve\">";
-    append_escaped(sheet.rows, utf8);
+    append_xml_text(sheet.rows, utf8);
     sheet.rows += "</t></is></c>";
     note_width(sheet, characters_in(utf8));
   }
   ++sheet.column;
 }
 
-// `text` is the number as XML writes it: digits, a minus sign, a decimal point.
+// `text` is the number as XML writes it: digits, a minus sign, a decimal point; at most 32 bytes.
+// A table holds a cell like this for nearly every value, so each is put together on the stack
+// and added to the sheet at once.
 void number_cell(SheetWriter& sheet, std::string_view text, CellStyle style, std::size_t shown_width) {
-  start_cell(sheet, style, {});
-  sheet.rows += "<v>";
-  sheet.rows += text;
-  sheet.rows += "</v></c>";
+  while (sheet.letters.size() <= sheet.column) sheet.letters.push_back(column_letters(sheet.letters.size()));
+  char cell[128];
+  std::size_t size = 0;
+  const auto put = [&cell, &size](std::string_view part) {
+    std::memcpy(cell + size, part.data(), part.size());
+    size += part.size();
+  };
+  put("<c r=\"");
+  put(sheet.letters[sheet.column]);  // at most 3 letters: a sheet has 16,384 columns
+  put(std::string_view(sheet.row_number, sheet.row_number_size));
+  if (style != CellStyle::plain) {
+    put("\" s=\"");
+    cell[size++] = static_cast<char>('0' + static_cast<int>(style));
+  }
+  put("\"><v>");
+  put(text.substr(0, 32));
+  put("</v></c>");
+  sheet.rows.append(cell, size);
   note_width(sheet, shown_width);
   ++sheet.column;
 }
@@ -162,7 +215,8 @@ std::string fraction_of_tenths(std::int64_t tenths) {
   return text;
 }
 
-std::string sheet_xml(SheetWriter& sheet, bool freeze_names, int outline_levels) {
+// What stands before the rows of a sheet; `sheet_tail` after them.
+std::string sheet_head(const SheetWriter& sheet, bool freeze_names, int outline_levels) {
   std::string xml(xml_declaration);
   xml += "<worksheet xmlns=\"" + std::string(main_namespace) + "\" xmlns:r=\"" +
          std::string(relationships_namespace) + "\">";
@@ -191,9 +245,16 @@ std::string sheet_xml(SheetWriter& sheet, bool freeze_names, int outline_levels)
            "\" customWidth=\"1\"/>";
   }
   xml += "</cols><sheetData>";
-  xml += sheet.rows;
-  xml += "</sheetData></worksheet>";
   return xml;
+}
+
+constexpr std::string_view sheet_tail = "</sheetData></worksheet>";
+
+void add_sheet(ZipArchive& archive, std::string_view name, const SheetWriter& sheet, bool freeze_names,
+               int outline_levels) {
+  const std::string head = sheet_head(sheet, freeze_names, outline_levels);
+  const std::string_view pieces[] = {head, sheet.rows, sheet_tail};
+  add_zip_member(archive, name, pieces);
 }
 
 void values_header(SheetWriter& sheet, std::span<const Period> periods) {
@@ -215,8 +276,9 @@ void values_row(SheetWriter& sheet, std::string_view name, RowKind kind, std::sp
       skip_cell(sheet);
       continue;
     }
-    const std::string text = std::to_string(value);
-    number_cell(sheet, text, bold ? CellStyle::bold : CellStyle::plain, text.size());
+    char digits[16];
+    const std::size_t size = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+    number_cell(sheet, std::string_view(digits, size), bold ? CellStyle::bold : CellStyle::plain, size);
   }
   const RowChange change = row_change(values);
   if (change.known) {
@@ -228,25 +290,34 @@ void values_row(SheetWriter& sheet, std::string_view name, RowKind kind, std::sp
   close_row(sheet);
 }
 
-std::string values_sheet(const ReportTable& table, std::span<const Period> periods, int& outline_levels) {
+void add_values_sheet(ZipArchive& archive, const ReportTable& table, std::span<const Period> periods,
+                      std::string& room) {
   const std::size_t rows = row_count(table);
   std::vector<std::string_view> raw_names(rows);
   for (std::size_t row = 0; row < rows; ++row) raw_names[row] = row_name(table, row);
   Utf8Names names;
   convert_names(raw_names, names);
   const std::vector<RowKind> kinds = row_kinds(table);
-  outline_levels = std::any_of(kinds.begin(), kinds.end(), [](RowKind kind) { return kind == RowKind::subcategory; });
+  const int outline_levels =
+      std::any_of(kinds.begin(), kinds.end(), [](RowKind kind) { return kind == RowKind::subcategory; });
 
   SheetWriter sheet;
+  room.clear();
+  sheet.rows.swap(room);
+  // About the bytes of a cell for each value, so that the text is not copied as it grows.
+  sheet.rows.reserve(row_count(table) * (static_cast<std::size_t>(table.periods) * 24 + 128));
   values_header(sheet, periods);
   for (std::size_t row = 0; row < rows; ++row) {
     values_row(sheet, row < names.names.size() ? names.names[row] : std::string_view(), kinds[row],
                row_values(table, row));
   }
-  return sheet_xml(sheet, true, outline_levels);
+  // Deflated, the rows take a fraction of their size: the archive is given that room at once.
+  archive.bytes.reserve(archive.bytes.size() + sheet.rows.size() / 4);
+  add_sheet(archive, "xl/worksheets/sheet1.xml", sheet, true, outline_levels);
+  room.swap(sheet.rows);
 }
 
-std::string periods_sheet(std::span<const Period> periods) {
+void add_periods_sheet(ZipArchive& archive, std::span<const Period> periods) {
   SheetWriter sheet;
   open_row(sheet, 0);
   for (const std::string_view heading : {msg::workbook::period_column, msg::workbook::average_file_column,
@@ -271,7 +342,7 @@ std::string periods_sheet(std::span<const Period> periods) {
       close_row(sheet);
     }
   }
-  return sheet_xml(sheet, false, 0);
+  add_sheet(archive, "xl/worksheets/sheet2.xml", sheet, false, 0);
 }
 
 }  // namespace
@@ -286,25 +357,20 @@ std::string column_letters(std::size_t column) {
 
 void build_report_workbook(const ReportTable& table, std::span<const Period> periods, std::string& xlsx) {
   ZipArchive archive;
-  int outline_levels = 0;
   try {
     add_zip_member(archive, "[Content_Types].xml", std::string(xml_declaration) + std::string(content_types_xml));
     add_zip_member(archive, "_rels/.rels", package_rels_xml());
     add_zip_member(archive, "xl/workbook.xml", workbook_xml());
     add_zip_member(archive, "xl/_rels/workbook.xml.rels", workbook_rels_xml());
     add_zip_member(archive, "xl/styles.xml", std::string(xml_declaration) + std::string(styles_xml));
-    add_zip_member(archive, "xl/worksheets/sheet1.xml", values_sheet(table, periods, outline_levels));
-    add_zip_member(archive, "xl/worksheets/sheet2.xml", periods_sheet(periods));
+    add_values_sheet(archive, table, periods, xlsx);
+    add_periods_sheet(archive, periods);
     finish_zip(archive);
   } catch (const std::length_error&) {
     // A table this large does not fit in memory twice over either.
     throw std::bad_alloc();
   }
-  if (xlsx.empty()) {
-    xlsx = std::move(archive.bytes);
-  } else {
-    xlsx.append(archive.bytes);
-  }
+  xlsx = std::move(archive.bytes);
 }
 
 }  // namespace pricetrack::report

@@ -11,8 +11,10 @@
 
 namespace pricetrack::report {
 
-// The workbook of `table`, whose value columns are `periods`, appended to `xlsx`. Throws
-// std::bad_alloc when no memory is left.
+// The workbook of `table`, whose value columns are `periods`, in `xlsx`. What `xlsx` held is
+// dropped and its memory used to build the sheet in, so that a buffer the caller is done with
+// (the page) spares the system handing out that memory anew. Throws std::bad_alloc when no
+// memory is left.
 void build_report_workbook(const ReportTable& table, std::span<const Period> periods, std::string& xlsx);
 
 // The column letters of a 0-based column: A, B, …, Z, AA, AB, …

@@ -31,29 +31,41 @@ std::uint32_t checked_size(std::size_t size) {
   return static_cast<std::uint32_t>(size);
 }
 
-// The raw deflate stream of `content`, appended to `bytes`. The fastest level: a table of many
-// rows is mostly digits and markup, which even that packs several times.
-void append_deflated(std::string& bytes, std::string_view content) {
+// Releases the deflate state however the member ends.
+struct Deflater {
   z_stream stream{};
+  bool open = false;
+  ~Deflater() {
+    if (open) deflateEnd(&stream);
+  }
+};
+
+// The raw deflate stream of the pieces, appended to `bytes` a block at a time. The fastest level:
+// a table of many rows is mostly digits and markup, which even that packs several times.
+void append_deflated(std::string& bytes, std::span<const std::string_view> pieces) {
+  Deflater deflater;
+  z_stream& stream = deflater.stream;
   if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     throw std::bad_alloc();
   }
-  const std::size_t start = bytes.size();
-  try {
-    bytes.resize(start + deflateBound(&stream, static_cast<uLong>(content.size())));
-  } catch (...) {
-    deflateEnd(&stream);
-    throw;
+  deflater.open = true;
+  char block[1 << 16];
+  const auto pump = [&](int flush) {
+    int result = Z_OK;
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(block);
+      stream.avail_out = sizeof block;
+      result = deflate(&stream, flush);
+      if (result == Z_STREAM_ERROR) throw std::bad_alloc();
+      bytes.append(block, sizeof block - stream.avail_out);
+    } while (stream.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
+  };
+  for (const std::string_view piece : pieces) {
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+    stream.avail_in = static_cast<uInt>(piece.size());
+    pump(Z_NO_FLUSH);
   }
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.data()));
-  stream.avail_in = static_cast<uInt>(content.size());
-  stream.next_out = reinterpret_cast<Bytef*>(bytes.data() + start);
-  stream.avail_out = static_cast<uInt>(bytes.size() - start);
-  const int result = deflate(&stream, Z_FINISH);
-  const std::size_t produced = stream.total_out;
-  deflateEnd(&stream);
-  if (result != Z_STREAM_END) throw std::bad_alloc();
-  bytes.resize(start + produced);
+  pump(Z_FINISH);
 }
 
 void put_common_header(std::string& bytes, const ZipMember& member) {
@@ -72,21 +84,30 @@ void put_common_header(std::string& bytes, const ZipMember& member) {
 }  // namespace
 
 void add_zip_member(ZipArchive& archive, std::string_view name, std::string_view content) {
-  // One deflate call takes at most 4 GiB of input; a member this large is no workbook part.
+  add_zip_member(archive, name, std::span<const std::string_view>(&content, 1));
+}
+
+void add_zip_member(ZipArchive& archive, std::string_view name, std::span<const std::string_view> pieces) {
   ZipMember member;
   member.name = std::string(name);
-  member.size = checked_size(content.size());
+  std::size_t size = 0;
+  uLong crc = crc32(0L, Z_NULL, 0);
+  for (const std::string_view piece : pieces) {
+    // One call takes at most 4 GiB of input; so does a plain ZIP member.
+    size += checked_size(piece.size());
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(piece.size()));
+  }
+  member.size = checked_size(size);
+  member.crc = static_cast<std::uint32_t>(crc);
   member.offset = checked_size(archive.bytes.size());
-  member.crc = static_cast<std::uint32_t>(
-      crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(content.data()), member.size));
 
   std::string& bytes = archive.bytes;
   put32(bytes, 0x04034B50);
-  put_common_header(bytes, member);  // sizes filled in below, once known
+  put_common_header(bytes, member);  // the compressed size filled in below, once known
   const std::size_t sizes_at = bytes.size() - 12;
   bytes.append(member.name);
   const std::size_t data_start = bytes.size();
-  append_deflated(bytes, content);
+  append_deflated(bytes, pieces);
   member.compressed_size = checked_size(bytes.size() - data_start);
   for (int i = 0; i < 4; ++i) {
     bytes[sizes_at + static_cast<std::size_t>(i)] =

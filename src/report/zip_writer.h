@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,10 @@ struct ZipArchive {
 // Appends the member `name` with `content`, deflated. Throws std::bad_alloc when memory runs out
 // and std::length_error for an archive past the 4 GiB of a plain ZIP.
 void add_zip_member(ZipArchive& archive, std::string_view name, std::string_view content);
+
+// The same for a member whose content is `pieces` one after the other, so that a large part made
+// in pieces need not be copied into one string first.
+void add_zip_member(ZipArchive& archive, std::string_view name, std::span<const std::string_view> pieces);
 
 // Appends the central directory and its end record; the archive is complete.
 void finish_zip(ZipArchive& archive);
