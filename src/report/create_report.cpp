@@ -59,6 +59,19 @@ ExitCode write_page(const std::string& html, const std::string& page_name) {
   return ExitCode::ok;
 }
 
+// The run's line in the run log, under the folder's lock as every run adds its line.
+void log_report_run(const std::string& table_name, const std::string& page_name) {
+  fs::File lock;
+  hold_lock_if_present(lock);
+  std::vector<std::string> inputs;
+  try {
+    inputs.push_back(table_name);
+  } catch (const std::bad_alloc&) {
+    return run_log::warn_not_logged(ENOMEM);
+  }
+  run_log::log_run("--report", page_name, std::move(inputs));
+}
+
 // The table as a workbook N.xlsx beside the page, written the same way, and the run's line in the
 // run log once both are in place.
 ExitCode write_workbook(const report::ReportTable& table, std::int32_t number, const std::string& table_name,
@@ -74,16 +87,7 @@ ExitCode write_workbook(const report::ReportTable& table, std::int32_t number, c
   }
   if (const ExitCode status = write_page(xlsx, workbook_name); status != ExitCode::ok) return status;
   console::print(console::Stream::out, msg::workbook_written, {workbook_name});
-  fs::File lock;
-  hold_lock_if_present(lock);
-  std::vector<std::string> inputs;
-  try {
-    inputs.push_back(table_name);
-  } catch (const std::bad_alloc&) {
-    run_log::warn_not_logged(ENOMEM);
-    return ExitCode::ok;
-  }
-  run_log::log_run("--report", page_name, std::move(inputs));
+  log_report_run(table_name, page_name);
   return ExitCode::ok;
 }
 

@@ -236,7 +236,9 @@ std::string sheet_head(const SheetWriter& sheet, bool freeze_names, int outline_
   xml += "</sheetView></sheetViews>";
   xml += "<sheetFormatPr defaultRowHeight=\"15\"";
   if (outline_levels > 0) xml += " outlineLevelRow=\"" + std::to_string(outline_levels) + "\"";
-  xml += "/><cols>";
+  xml += "/>";
+  // A list of columns holds at least one.
+  if (!sheet.widths.empty()) xml += "<cols>";
   for (std::size_t column = 0; column < sheet.widths.size(); ++column) {
     // A little room beyond the widest text, and never so wide that one name fills the screen.
     const std::size_t width = std::clamp<std::size_t>(sheet.widths[column] + 2, 6, 80);
@@ -244,7 +246,8 @@ std::string sheet_head(const SheetWriter& sheet, bool freeze_names, int outline_
     xml += "<col min=\"" + number + "\" max=\"" + number + "\" width=\"" + std::to_string(width) +
            "\" customWidth=\"1\"/>";
   }
-  xml += "</cols><sheetData>";
+  if (!sheet.widths.empty()) xml += "</cols>";
+  xml += "<sheetData>";
   return xml;
 }
 
