@@ -14,6 +14,7 @@
 #include "create_tdat/sections.h"
 #include "main/commands.h"
 #include "messages/messages.h"
+#include "overwrite/overwrite_question.h"
 #include "platform/console.h"
 #include "platform/line_reader.h"
 #include "platform/output_file.h"
@@ -24,7 +25,6 @@ namespace {
 
 using console::Stream;
 
-constexpr std::size_t reply_limit = 9;
 constexpr int columns_before_quantity = 4;  // columns 2 to 5; the quantity is column 6
 
 struct PriceRun {
@@ -308,31 +308,6 @@ ExitCode find_separator_line(PriceRun& run, bool& in_utf16) {
   }
 }
 
-// Asks before an existing count file is overwritten: ok to go on, or the run's end code with
-// `stop` set.
-ExitCode confirm_overwrite(bool& stop) {
-  console::print(Stream::out, msg::overwrite_prompt);
-  std::vector<std::string> readings;
-  bool replied = false;
-  try {
-    replied = console::read_reply(readings, reply_limit);
-  } catch (const std::bad_alloc&) {
-    console::print(Stream::out, "\n");
-    console::report(msg::no_memory, ENOMEM);
-    stop = true;
-    return ExitCode::no_memory;
-  }
-  if (!replied) {
-    // No reply can be read: nothing is overwritten without one.
-    console::print(Stream::out, "\n");
-    stop = true;
-    return ExitCode::bad_input;
-  }
-  // A mistaken "no" loses nothing; a mistaken "yes" loses the count file.
-  stop = std::any_of(readings.begin(), readings.end(), reply_declines);
-  return ExitCode::ok;
-}
-
 // Ends a run that stopped in the line loop: the count file keeps what was written to it.
 ExitCode stop_run(OutputFile& count_file, ExitCode status) {
   close_output(count_file);
@@ -398,9 +373,8 @@ ExitCode create_temp_file(const std::string& price_filename) {
   {
     fs::File existing;
     if (fs::open_for_reading(tmp_filename, existing) == 0) {
-      bool stop = false;
-      const ExitCode status = confirm_overwrite(stop);
-      if (stop) return status;
+      bool replace = false;
+      if (const ExitCode status = confirm_overwrite(tmp_filename, replace); !replace) return status;
     }
   }
 

@@ -64,11 +64,4 @@ std::string_view field_text(std::string_view line, std::size_t start, char separ
   return rest.substr(0, rest.find(separator));
 }
 
-bool reply_declines(std::string_view reply_utf8) {
-  for (const std::string_view declining : {"n", "N", "н", "Н", "т", "Т"}) {
-    if (reply_utf8.starts_with(declining)) return true;
-  }
-  return false;
-}
-
 }  // namespace pricetrack

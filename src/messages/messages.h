@@ -38,6 +38,8 @@ inline constexpr auto next_file = cp866("Переход к следующему 
 inline constexpr auto overwrite_prompt = cp866(
     "Данный файл уже был обработан - продолжение уничтожит все данные в нём.\n"
     "Продолжить обработку [Y/n]? ");
+// The line before the overwrite question that names the file it would replace.
+inline constexpr auto file_exists = cp866("Файл %s уже существует.\n");
 inline constexpr auto access_hint = cp866(
     "Проверьте права доступа к каталогу с программой и свободное место на диске с разделом, "
     "содержащим этот каталог");

@@ -12,6 +12,7 @@
 #include "platform/charset.h"
 #include "platform/console_platform.h"
 #include "platform/file_system.h"
+#include "platform/file_system_native.h"
 
 namespace pricetrack::console {
 namespace {
@@ -153,6 +154,11 @@ void print_cp866(Stream stream, std::string_view bytes) {
   out.append_own(bytes);
 }
 
+void print_question(std::string_view format, std::initializer_list<Arg> args) {
+  start();
+  print_to(Stream::out, format, args);
+}
+
 bool read_reply(std::vector<std::string>& readings, std::size_t limit) {
   start();
   readings.clear();
@@ -172,13 +178,17 @@ namespace platform {
 
 bool read_input_line(std::string& line, std::size_t limit) {
   line.clear();
-  while (line.size() < limit) {
-    const int c = std::fgetc(stdin);
-    if (c == EOF) break;
-    line.push_back(static_cast<char>(c));
+  // One byte at a time, as a shell reads: what follows the line stays in the pipe for the next
+  // program, and the rest of a long reply is read and dropped instead of being left for the shell.
+  bool read_any = false;
+  for (;;) {
+    char c = 0;
+    if (fs::native::read_some(0, &c, 1) != 1) break;
+    read_any = true;
+    if (line.size() < limit) line.push_back(c);
     if (c == '\n') break;
   }
-  return !line.empty();
+  return read_any;
 }
 
 void add_reading(std::vector<std::string>& readings, std::string_view charset_name,

@@ -33,8 +33,8 @@ bool read_reply(std::vector<std::string>& readings, std::size_t limit);
 
 // Shared by both platforms.
 
-// One line of standard input read as bytes, at most `limit` of them, line end included; false
-// when nothing could be read.
+// One line of standard input read to its end as bytes, the first `limit` of them kept, line end
+// included; false when nothing could be read.
 bool read_input_line(std::string& line, std::size_t limit);
 
 // Adds `bytes` read in `charset_name` to `readings` as UTF-8, a byte order mark left out; a set

@@ -87,20 +87,23 @@ std::string utf8_of(const wchar_t* wide, int wide_size) {
 
 // A reply typed at a real console is read through the console's wide-character interface, so
 // that it means the same whatever input code page the console is set to. The console ends a
-// line with CR LF; the reply ends it with LF, as a text-mode stream would. What stands after
-// `limit` units stays unread.
+// line with CR LF; the reply ends it with LF, as a text-mode stream would. The line is read to
+// its end and only its first `limit` units kept: what stood unread would reach cmd.exe as its
+// next command.
 bool read_console_reply(HANDLE input, std::vector<std::string>& readings, std::size_t limit) {
   std::wstring reply;
-  while (reply.size() < limit) {
+  bool read_any = false;
+  for (;;) {
     wchar_t unit = 0;
     DWORD count = 0;
     if (!ReadConsoleW(input, &unit, 1, &count, nullptr) || count == 0) break;
     if (unit == L'\x1a') break;  // Ctrl+Z: the console's end of input
+    read_any = true;
     if (unit == L'\r') continue;
-    reply.push_back(unit);
+    if (reply.size() < limit) reply.push_back(unit);
     if (unit == L'\n') break;
   }
-  if (reply.empty()) return false;
+  if (!read_any) return false;
   readings.push_back(utf8_of(reply.data(), static_cast<int>(reply.size())));
   return true;
 }
