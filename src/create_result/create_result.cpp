@@ -10,6 +10,7 @@
 #include "keyed_files/keyed_files.h"
 #include "main/commands.h"
 #include "messages/messages.h"
+#include "overwrite/overwrite_question.h"
 #include "platform/console.h"
 #include "platform/output_file.h"
 #include "system_file/system_file.h"
@@ -95,7 +96,15 @@ ExitCode write_output(const MergeTable& table, std::string_view extension) {
     return status;
   }
 
-  if (const int error = open_output(tmp_filename, output); error != 0) {
+  // The counter says that this numbering has not written the file of its next number: it is
+  // someone's own, or from before the counter was reset.
+  if (fs::File existing; fs::open_for_reading(tmp_filename, existing) == 0) {
+    bool replace = false;
+    if (const ExitCode status = confirm_overwrite(tmp_filename, replace); !replace) return status;
+  }
+  PendingOutput pending;
+  const int error = open_pending_output(tmp_filename, pending, output);
+  if (error != 0) {
     console::report(msg::open_failed, {tmp_filename, tmp_filename}, error);
     console::put_line(msg::access_hint);
     return ExitCode::output_failed;
@@ -106,7 +115,9 @@ ExitCode write_output(const MergeTable& table, std::string_view extension) {
     console::put_line(msg::access_hint);
     return ExitCode::output_failed;
   }
-  if (const ExitCode status = update_system_file(system_file, key); status != ExitCode::ok) return status;
+  if (const ExitCode status = update_system_file(system_file, key, pending); status != ExitCode::ok) {
+    return status;
+  }
   console::print(console::Stream::out, msg::result_written, {tmp_filename});
   // Empty inputs give an empty output without any error; a user who expects figures is told.
   if (table.records.empty()) console::print(console::Stream::err, msg::warn_no_names, {tmp_filename});

@@ -308,7 +308,7 @@ ExitCode find_separator_line(PriceRun& run, bool& in_utf16) {
   }
 }
 
-// Ends a run that stopped in the line loop: the count file keeps what was written to it.
+// Ends a run that stopped in the line loop: what was written is dropped with its temporary file.
 ExitCode stop_run(OutputFile& count_file, ExitCode status) {
   close_output(count_file);
   return status;
@@ -383,7 +383,10 @@ ExitCode create_temp_file(const std::string& price_filename) {
     console::put_line(msg::no_memory_for_price);
     return ExitCode::no_memory;
   }
-  if (const int error = open_output(tmp_filename, count_file); error != 0) {
+  // The count file is written aside and put in place by the update, whole or not at all.
+  PendingOutput pending;
+  const int error = open_pending_output(tmp_filename, pending, count_file);
+  if (error != 0) {
     console::report(msg::open_count_file_failed, {tmp_filename, tmp_filename}, error);
     console::put_line(msg::access_hint);
     return ExitCode::output_failed;
@@ -400,7 +403,6 @@ ExitCode create_temp_file(const std::string& price_filename) {
     // A list in UTF-16 is told how to export it instead; the check would say no more.
     if (!outcome.in_utf16) print_check_hint(price_filename);
     close_output(count_file);
-    fs::remove_file(tmp_filename);
     return ExitCode::bad_input;
   }
 
@@ -414,7 +416,7 @@ ExitCode create_temp_file(const std::string& price_filename) {
     console::put_line(msg::access_hint);
     return ExitCode::output_failed;
   }
-  const ExitCode status = update_system_file(system_file, temp_file_key);
+  const ExitCode status = update_system_file(system_file, temp_file_key, pending);
   if (status == ExitCode::ok) print_warnings(findings, price_filename);
   return status;
 }

@@ -62,6 +62,11 @@ inline constexpr auto system_file_update_failed = cp866("Ошибка обнов
 inline constexpr auto backup_left_over = cp866(
     "Найден файл \"files.dat.bak\": предыдущее обновление системного файла не завершено - "
     "проверьте files.dat и удалите files.dat.bak");
+// An update cut short by a crash or a kill, finished by the next run.
+inline constexpr auto backup_removed = cp866(
+    "Найден файл \"files.dat.bak\" от прерванного обновления: files.dat полон, копия удалена\n");
+inline constexpr auto backup_restored = cp866(
+    "Найден файл \"files.dat.bak\" от прерванного обновления: files.dat восстановлен из него\n");
 
 // The system file's lock and its protection from writing.
 inline constexpr auto lock_failed = cp866("Не удаётся открыть или заблокировать файл \"%s\"");

@@ -39,6 +39,25 @@ int open_for_reading(const std::string& path, File& file);
 // Creates the file, or empties it when it exists, and opens it for writing.
 int create_for_writing(const std::string& path, File& file);
 
+// Creates the file and opens it for writing; EEXIST when something stands under the name.
+int create_new(const std::string& path, File& file);
+
+// Removes every file of the working folder whose name begins with `prefix` and ends with
+// `suffix`; what cannot be removed stays.
+void remove_names_like(std::string_view prefix, std::string_view suffix);
+
+// The name of a file of the working folder that begins with `prefix` and ends with `suffix`, in
+// `found`; false when there is none.
+bool find_name_like(std::string_view prefix, std::string_view suffix, std::string& found);
+
+// Gives the open `file` the permission bits of the file `model` and, where the system lets this
+// user, its group; nothing where `model` is missing or the platform has no such bits.
+void copy_permissions(const std::string& model, File& file);
+
+// True when an existing file `path` may not be written by this user (a count file that its
+// owner protected must not be replaced by a rename that the folder would allow).
+bool may_not_write(const std::string& path);
+
 // Reads up to `size` bytes: the number read, 0 at the end of the file, -1 with errno set.
 long long read_block(File& file, char* buffer, std::size_t size);
 

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -26,9 +27,10 @@ int open_flags(const char* path, int flags) {
 }  // namespace
 
 int open_descriptor(const std::string& path, Access access, int& descriptor) {
-  descriptor = open_flags(path.c_str(), access == Access::read
-                                            ? O_RDONLY | O_CLOEXEC
-                                            : O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
+  const int flags = access == Access::read    ? O_RDONLY | O_CLOEXEC
+                    : access == Access::write ? O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC
+                                              : O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+  descriptor = open_flags(path.c_str(), flags);
   return descriptor < 0 ? errno : 0;
 }
 
@@ -151,6 +153,56 @@ bool is_read_only(const std::string& path) {
   // write permission away, or one that nobody may write, counts as protected for everyone.
   const mode_t write_bits = info.st_uid == geteuid() ? S_IWUSR : S_IWUSR | S_IWGRP | S_IWOTH;
   if ((info.st_mode & write_bits) == 0) return true;
+  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM);
+}
+
+namespace {
+
+// Calls `act` with each name of the working folder that begins with `prefix` and ends with
+// `suffix` until it returns false.
+template <typename Act>
+void for_names_like(std::string_view prefix, std::string_view suffix, Act act) {
+  DIR* folder = opendir(".");
+  if (folder == nullptr) return;
+  while (const dirent* entry = readdir(folder)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() >= prefix.size() + suffix.size() && name.starts_with(prefix) && name.ends_with(suffix) &&
+        !act(entry->d_name)) {
+      break;
+    }
+  }
+  closedir(folder);
+}
+
+}  // namespace
+
+void remove_names_like(std::string_view prefix, std::string_view suffix) {
+  for_names_like(prefix, suffix, [](const char* name) {
+    ::unlink(name);
+    return true;
+  });
+}
+
+bool find_name_like(std::string_view prefix, std::string_view suffix, std::string& found) {
+  bool any = false;
+  for_names_like(prefix, suffix, [&](const char* name) {
+    found = name;
+    any = true;
+    return false;
+  });
+  return any;
+}
+
+void copy_permissions(const std::string& model, File& file) {
+  struct stat info;
+  if (stat(model.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+  // The group goes first, as a change of group may clear the set-group bit. A user outside the
+  // old group cannot give it, and the file then keeps the group the system chose.
+  [[maybe_unused]] const int group_kept = fchown(file.descriptor, static_cast<uid_t>(-1), info.st_gid);
+  [[maybe_unused]] const int bits_kept = fchmod(file.descriptor, info.st_mode & 07777);
+}
+
+bool may_not_write(const std::string& path) {
   return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM);
 }
 

@@ -48,8 +48,9 @@ int open_descriptor(const std::string& path, Access access, int& descriptor) {
   descriptor = -1;
   // Reading a device waits for it (AUX) or reads nothing (NUL), and a run would go on from there.
   if (access == Access::read && names_a_device(path)) return device_name_error;
-  const int flags = access == Access::read ? _O_RDONLY | _O_BINARY
-                                           : _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY;
+  const int flags = access == Access::read    ? _O_RDONLY | _O_BINARY
+                    : access == Access::write ? _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY
+                                              : _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY;
   descriptor = open_wide(path, flags);
   if (descriptor >= 0) return 0;
   const int error = errno;
@@ -163,6 +164,51 @@ bool is_read_only(const std::string& path) {
     return false;
   }
 }
+
+namespace {
+
+// Calls `act` with each file of the working folder whose name begins with `prefix` and ends
+// with `suffix` until it returns false.
+template <typename Act>
+void for_names_like(std::string_view prefix, std::string_view suffix, Act act) {
+  try {
+    const std::string pattern = std::string(prefix) + "*" + std::string(suffix);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(wide::native_path(pattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && !act(found.cFileName)) break;
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+}  // namespace
+
+void remove_names_like(std::string_view prefix, std::string_view suffix) {
+  for_names_like(prefix, suffix, [](const wchar_t* name) {
+    DeleteFileW(name);
+    return true;
+  });
+}
+
+// The names are the tool's own, ASCII.
+bool find_name_like(std::string_view prefix, std::string_view suffix, std::string& found) {
+  bool any = false;
+  for_names_like(prefix, suffix, [&](const wchar_t* name) {
+    found.clear();
+    for (const wchar_t* at = name; *at != L'\0'; ++at) found.push_back(static_cast<char>(*at));
+    any = true;
+    return false;
+  });
+  return any;
+}
+
+// Windows files carry no permission bits; the read-only attribute stops the replacement before.
+void copy_permissions(const std::string&, File&) {}
+
+bool may_not_write(const std::string& path) { return is_read_only(path); }
 
 std::size_t open_file_allowance() {
   // Standard streams, the system file, its lock and backup, the output file, with room to spare.
