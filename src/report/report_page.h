@@ -34,6 +34,10 @@ struct ChartGroup {
 std::vector<RowKind> row_kinds(const ReportTable& table);
 std::vector<ChartGroup> chart_groups(const ReportTable& table, std::span<const RowKind> kinds);
 
+// The line in the head of every page the report writes, by which it knows a page of its own that
+// it may replace without asking.
+inline constexpr std::string_view page_mark = "<meta name=\"generator\" content=\"pricetrack --report\">\n";
+
 // The page for `table`, read from the file `table_name`, appended to `html`. Throws
 // std::bad_alloc when no memory is left.
 void build_report_page(const ReportTable& table, std::string_view table_name, std::string& html);

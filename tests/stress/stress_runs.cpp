@@ -463,6 +463,29 @@ int number_in_last_line(const std::string& out, std::string_view extension) {
   return start == end ? 0 : std::stoi(out.substr(start, end - start));
 }
 
+// Reports of one table started at once, as a page refreshed from several windows: each writes
+// the whole page and none fails for another's temporary file.
+TEST(RunsTogether, ReportsOfOneTableAllWriteTheWholePage) {
+  constexpr int runs = 12;
+  ScratchFolder scratch;
+  const stdfs::path folder = scratch.path() / "work";
+  stdfs::create_directory(folder);
+  std::string table;
+  for (int row = 1; row <= 400; ++row) {
+    table.append("0").append(std::to_string(row % 10)).append(". Row ").append(std::to_string(row)).append(",1,2,3\n");
+  }
+  write_file(folder / "1.csv", table);
+  const auto outcomes = run_together(folder, scratch.path(), std::vector<std::vector<std::string>>(runs, {"--report", "1"}));
+  for (const Outcome& outcome : outcomes) {
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.out << outcome.err;
+    EXPECT_EQ(outcome.out, filled(pricetrack::msg::report_written, {"1.html"}));
+  }
+  const std::string page = read_file(folder / "1.html").value_or("");
+  EXPECT_TRUE(page.ends_with("</html>\n")) << page.substr(page.size() > 100 ? page.size() - 100 : 0);
+  EXPECT_TRUE(temporary_files(folder).empty());
+  scratch.keep = HasFailure();
+}
+
 TEST(RunsTogether, EachRunTakesANumberOfItsOwnAndWritesItsWholeFile) {
   constexpr int runs = 8;
   constexpr int items = 4000;  // long enough for the runs to overlap
