@@ -21,9 +21,11 @@ constexpr std::size_t outgoing_size = 1024;
 
 // The first failed write of each stream, kept for `finish`. A stream that failed once is
 // written no more: what it would show is lost anyway, and the run goes on to finish its files.
-int failed_write[2] = {0, 0};
+int failed_write[3] = {0, 0, 0};
 
-int& failure_of(Stream stream) { return failed_write[stream == Stream::out ? 0 : 1]; }
+int& failure_of(Stream stream) {
+  return failed_write[stream == Stream::out ? 0 : stream == Stream::err ? 1 : 2];
+}
 
 void print_to(Stream stream, std::string_view format, std::initializer_list<Arg> args);
 
@@ -157,6 +159,10 @@ void print_cp866(Stream stream, std::string_view bytes) {
 void print_question(std::string_view format, std::initializer_list<Arg> args) {
   start();
   print_to(Stream::out, format, args);
+  // Standard output in a log file would leave the user waiting in silence for a question nobody
+  // sees, and the next command typed would be taken as the reply.
+  Stream echo = Stream::out;
+  if (platform::question_echo(echo)) print_to(echo, format, args);
 }
 
 bool read_reply(std::vector<std::string>& readings, std::size_t limit) {

@@ -15,7 +15,9 @@
 
 namespace pricetrack::console {
 
-enum class Stream { out, err };
+// `terminal` is the terminal the reply to a question is typed at, written only by
+// `print_question` when standard output is not that terminal.
+enum class Stream { out, err, terminal };
 
 // Bytes taken from a file that the tool reads (a line of a price list, a name in it). They go
 // to a file or a pipe as they are, as the files the tool writes hold them.

@@ -28,6 +28,12 @@ std::size_t put_file_text(Stream stream, std::string_view& text, char* out, std:
 // Writes what `put_own` and `put_raw` gave; 0, or the error number of a failed write.
 int write(Stream stream, const char* bytes, std::size_t size);
 
+// Where a question goes besides standard output, so that it shows where its reply is typed:
+// nowhere (false) when standard input is no terminal or standard output is that terminal;
+// standard error when that is the terminal; else the terminal itself (Stream::terminal), opened
+// for it on the first question.
+bool question_echo(Stream& echo);
+
 // Reads the reply and gives it in every reading `read_reply` of console.h promises.
 bool read_reply(std::vector<std::string>& readings, std::size_t limit);
 

@@ -25,9 +25,12 @@ struct StreamForm {
 
 StreamForm out_form;
 StreamForm err_form;
+StreamForm terminal_form;  // the console's screen, once a question has needed it
 charset::Choice chosen;
 
-StreamForm& form_of(Stream stream) { return stream == Stream::out ? out_form : err_form; }
+StreamForm& form_of(Stream stream) {
+  return stream == Stream::out ? out_form : stream == Stream::err ? err_form : terminal_form;
+}
 
 // The handle when it is a real console, else null.
 HANDLE console_of(DWORD which) {
@@ -178,6 +181,23 @@ std::size_t put_file_text(Stream stream, std::string_view& text, char* out, std:
     text.remove_prefix(1);
   }
   return size;
+}
+
+bool question_echo(Stream& echo) {
+  if (console_of(STD_INPUT_HANDLE) == nullptr || out_form.console != nullptr) return false;
+  if (err_form.console != nullptr) {
+    echo = Stream::err;
+    return true;
+  }
+  if (terminal_form.console == nullptr) {
+    HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    if (screen == INVALID_HANDLE_VALUE) return false;
+    terminal_form.console = screen;
+    charset::open_cp866_encoder("UTF-8", terminal_form.encoder);
+  }
+  echo = Stream::terminal;
+  return true;
 }
 
 int write(Stream stream, const char* bytes, std::size_t size) {

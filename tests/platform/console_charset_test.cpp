@@ -139,6 +139,34 @@ TEST(TerminalWithPricetrackCharset, TheVariableWinsOverTheLocale) {
   }
 }
 
+// "pricetrack -o p.csv > log.txt" at a terminal: the question shows on the terminal, where the
+// reply is typed, as well as in the log; with standard error redirected too it goes to the
+// terminal itself.
+TEST(QuestionOnTheTerminal, ShowsWhereTheReplyIsTypedWhenOutputIsRedirected) {
+  ASSERT_FALSE(testing_support::test_locales().empty());
+  const std::string asked = question.substr(question.find("Файл"));
+  for (const bool err_off_terminal : {false, true}) {
+    for (const Reply& reply : {Reply{"нет", true}, Reply{"да", false}}) {
+      SCOPED_TRACE(std::string(err_off_terminal ? "> log 2> errors, " : "> log, ") + reply.typed);
+      testing_support::ScratchDir scratch;
+      write_counted_list();
+      ToolRun run;
+      run.words = {"-o", "p.csv"};
+      run.environment = {"LC_ALL=ru_RU.KOI8-R"};
+      run.terminal = true;
+      run.out_off_terminal = true;
+      run.err_off_terminal = err_off_terminal;
+      run.input = in_charset(std::string(reply.typed) + "\n", "KOI8-R");
+      const auto shown = run_tool(run);
+      EXPECT_EQ(shown.exit_code, 0);
+      EXPECT_EQ(shown.out, in_charset(asked, "KOI8-R"));
+      EXPECT_EQ(shown.off_terminal_out, in_charset(question + (reply.declines ? "" : counted), "CP866"));
+      EXPECT_EQ(shown.off_terminal_err, "");
+      EXPECT_EQ(read_file("1.tdat"), reply.declines ? old_count_file : new_count_file);
+    }
+  }
+}
+
 // A reply from a pipe or a file may be in any set a user's text comes in: it replaces the file
 // only when it says yes in one of them and no in none. Standard output, a pipe, keeps the CP866 bytes unless the variable names
 // a set.
