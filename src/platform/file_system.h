@@ -105,12 +105,15 @@ void start_writing_out(File& file, long long offset, std::size_t size);
 // in it outlives a crash. A no-op where the platform keeps names safe by itself.
 int sync_working_folder();
 
+// The file that `path` names: the target of a symbolic link, followed link by link (a target
+// that does not exist is given too); `path` itself when it is no link or the platform has none.
+std::string link_target(const std::string& path);
+
 // Renames `from` to `to`, replacing an existing `to`.
 int replace_file(const std::string& from, const std::string& to);
 
-// True when the file `path` is protected from writing: on POSIX its write permission is taken
-// away from this user (which binds root too) or the system would not let this user write it;
-// on Windows its read-only attribute is set.
+// True when the file `path` is protected from writing: on POSIX nobody has write permission for
+// it (which binds root too), on Windows its read-only attribute is set.
 bool is_read_only(const std::string& path);
 
 // How many more files the process may hold open at once, after raising its own limit as far

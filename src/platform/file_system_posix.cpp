@@ -146,14 +146,33 @@ int replace_file(const std::string& from, const std::string& to) {
   return 0;
 }
 
+std::string link_target(const std::string& path) {
+  std::string current = path;
+  // As many links as the system itself follows before it gives up with ELOOP.
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat info;
+    if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+    char target[4096];
+    const ssize_t size = readlink(current.c_str(), target, sizeof target);
+    if (size <= 0 || static_cast<std::size_t>(size) == sizeof target) return current;
+    std::string next(target, static_cast<std::size_t>(size));
+    // A relative target is relative to the folder of the link.
+    if (next.front() != '/') {
+      if (const std::size_t slash = current.rfind('/'); slash != std::string::npos) {
+        next.insert(0, current, 0, slash + 1);
+      }
+    }
+    current = std::move(next);
+  }
+  return current;
+}
+
 bool is_read_only(const std::string& path) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
-  // Root may write any file, so the bits are looked at first: a file whose owner took its own
-  // write permission away, or one that nobody may write, counts as protected for everyone.
-  const mode_t write_bits = info.st_uid == geteuid() ? S_IWUSR : S_IWUSR | S_IWGRP | S_IWOTH;
-  if ((info.st_mode & write_bits) == 0) return true;
-  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM);
+  // Protected means that nobody may write it. A file of a shared folder that merely belongs to
+  // another user is replaced through the folder, and keeps its bits and group.
+  return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 namespace {

@@ -155,6 +155,9 @@ int replace_file(const std::string& from, const std::string& to) {
   }
 }
 
+// Links are rare in the folders the tool works in there; a link's own name is used.
+std::string link_target(const std::string& path) { return path; }
+
 bool is_read_only(const std::string& path) {
   try {
     const DWORD attributes = GetFileAttributesW(wide::native_path(path).c_str());

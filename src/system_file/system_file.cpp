@@ -18,8 +18,26 @@ namespace pricetrack {
 namespace {
 
 const std::string system_file_name = "files.dat";
-const std::string backup_name = system_file_name + ".bak";
 const std::string lock_name = system_file_name + ".lock";
+
+// The file that holds the counters: files.dat, or the file a link of that name points to, which
+// is then updated in its own folder so that the link stays. Its backup stands beside it. Found
+// at each opening, under the lock.
+std::string counters_file = system_file_name;
+std::string counters_backup = system_file_name + ".bak";
+
+const std::string& counters_path() { return counters_file; }
+const std::string& backup_path() { return counters_backup; }
+
+bool locate_counters() {
+  try {
+    counters_file = fs::link_target(system_file_name);
+    counters_backup = counters_file + ".bak";
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
 
 constexpr ExitCode failure = ExitCode::output_failed;
 
@@ -74,7 +92,7 @@ std::int32_t counter_in(std::string_view content, std::string_view key) {
 }
 
 int create_system_file(OutputFile& output) {
-  if (const int error = open_output(system_file_name, output); error != 0) return error;
+  if (const int error = open_output(counters_path(), output); error != 0) return error;
   for (const std::string_view key : {temp_file_key, average_file_key, result_file_key}) {
     write_text(output, key);
     write_text(output, " 0");
@@ -142,8 +160,8 @@ std::string whole_content(const std::string& name) {
 // in place: the counter that went up by one names it, and its temporary file, complete before
 // the update began, still stands.
 void put_interrupted_output_in_place() {
-  const std::string updated = whole_content(system_file_name);
-  const std::string backup = whole_content(backup_name);
+  const std::string updated = whole_content(counters_path());
+  const std::string backup = whole_content(backup_path());
   const std::pair<std::string_view, std::string_view> kinds[] = {
       {temp_file_key, ".tdat"}, {average_file_key, ".adat"}, {result_file_key, ".csv"}};
   for (const auto& [key, extension] : kinds) {
@@ -162,16 +180,16 @@ void put_interrupted_output_in_place() {
 // it is the last complete copy and goes back in place. Only when neither is complete does the
 // run stop, for a person to look.
 ExitCode finish_interrupted_update() {
-  if (!fs::name_exists(backup_name)) return ExitCode::ok;
-  if (holds_every_counter(system_file_name)) {
+  if (!fs::name_exists(backup_path())) return ExitCode::ok;
+  if (holds_every_counter(counters_path())) {
     put_interrupted_output_in_place();
-    if (fs::remove_file(backup_name) == 0) {
+    if (fs::remove_file(backup_path()) == 0) {
       fs::sync_working_folder();
       console::print(console::Stream::err, msg::backup_removed);
       return ExitCode::ok;
     }
-  } else if (holds_every_counter(backup_name)) {
-    if (fs::replace_file(backup_name, system_file_name) == 0) {
+  } else if (holds_every_counter(backup_path())) {
+    if (fs::replace_file(backup_path(), counters_path()) == 0) {
       fs::sync_working_folder();
       console::print(console::Stream::err, msg::backup_restored);
       return ExitCode::ok;
@@ -216,7 +234,7 @@ ExitCode create_and_open(SystemFile& system_file) {
   if (!reserve_output_buffer(created)) return report_no_memory();
   const int create_error = create_system_file(created);
   const int error =
-      create_error != 0 ? create_error : fs::open_for_reading(system_file_name, system_file.reading);
+      create_error != 0 ? create_error : fs::open_for_reading(counters_path(), system_file.reading);
   if (error != 0) {
     console::report(msg::open_failed, {system_file_name, system_file_name}, error);
     if (create_error != 0) console::put_line(msg::access_hint);
@@ -267,19 +285,21 @@ int put_in_place(PendingOutput& pending) {
 
 ExitCode lock_folder_for_writing(fs::File& lock) {
   if (const ExitCode status = take_lock(lock); status != ExitCode::ok) return status;
+  if (!locate_counters()) return report_no_memory();
   // Beside a backup a temporary file may be the output of an update that the next numbering
   // run finishes.
-  if (!fs::name_exists(backup_name)) remove_leftover_outputs();
+  if (!fs::name_exists(backup_path())) remove_leftover_outputs();
   return ExitCode::ok;
 }
 
 ExitCode open_system_file(SystemFile& system_file, SystemFileCaller caller) {
   system_file.caller = caller;
   if (const ExitCode status = take_lock(system_file.lock); status != ExitCode::ok) return status;
+  if (!locate_counters()) return report_no_memory();
   if (const ExitCode status = finish_interrupted_update(); status != ExitCode::ok) return status;
   remove_leftover_outputs();
 
-  const int error = fs::open_for_reading(system_file_name, system_file.reading);
+  const int error = fs::open_for_reading(counters_path(), system_file.reading);
   if (error == ENOENT) {
     // Averaging reports every input it cannot open, files.dat among them.
     if (caller == SystemFileCaller::averaging) {
@@ -295,7 +315,7 @@ ExitCode open_system_file(SystemFile& system_file, SystemFileCaller caller) {
   }
   // The update replaces files.dat by a new file: one that its user protected would lose its
   // protection, and on Windows its backup could not be removed.
-  if (fs::is_read_only(system_file_name)) {
+  if (fs::is_read_only(counters_path())) {
     console::put_line(msg::system_file_read_only);
     return failure;
   }
@@ -371,7 +391,7 @@ int write_counters(std::string_view content, std::string_view key, std::int32_t 
 
 int read_backup(std::string& content) {
   fs::File backup;
-  int error = fs::open_for_reading(backup_name, backup);
+  int error = fs::open_for_reading(backup_path(), backup);
   if (error == 0) error = read_whole(backup, content);
   return error;
 }
@@ -388,16 +408,16 @@ UpdateOutcome replace_system_file(std::string_view key, std::int32_t run_number,
     outcome.error = error;
     return outcome;
   };
-  if (const int error = fs::rename_no_replace(system_file_name, backup_name); error != 0) {
+  if (const int error = fs::rename_no_replace(counters_path(), backup_path()); error != 0) {
     return stop(UpdateStep::back_up, error);
   }
   UpdateStep step = UpdateStep::read_backup;
   int error = read_backup(content);
   if (error == 0) {
     step = UpdateStep::create;
-    error = open_output(system_file_name, updated);
+    error = open_output(counters_path(), updated);
     // The counters of a shared folder stay as writable for the others as they were.
-    if (error == 0) fs::copy_permissions(backup_name, updated.file);
+    if (error == 0) fs::copy_permissions(backup_path(), updated.file);
   }
   if (error == 0) {
     step = UpdateStep::write;
@@ -409,11 +429,11 @@ UpdateOutcome replace_system_file(std::string_view key, std::int32_t run_number,
     error = put_in_place(*output);
   }
   if (error != 0) {
-    if (fs::replace_file(backup_name, system_file_name) == 0) fs::sync_working_folder();
+    if (fs::replace_file(backup_path(), counters_path()) == 0) fs::sync_working_folder();
     return stop(step, error);
   }
 
-  if (error = fs::remove_file(backup_name); error != 0) return stop(UpdateStep::commit, error);
+  if (error = fs::remove_file(backup_path()); error != 0) return stop(UpdateStep::commit, error);
   // A removal lost in a crash brings the backup back, which the next run reports.
   fs::sync_working_folder();
   return outcome;
@@ -487,18 +507,19 @@ ExitCode update_system_file(SystemFile& system_file, std::string_view key, Pendi
 
 ExitCode newest_file_number(std::string_view key, std::int32_t& counter) {
   counter = 0;
+  if (!locate_counters()) return report_no_memory();
   // A folder where nothing ran yet gets no lock file from a mere look.
-  if (!fs::name_exists(system_file_name) && !fs::name_exists(backup_name)) return ExitCode::ok;
+  if (!fs::name_exists(counters_path()) && !fs::name_exists(backup_path())) return ExitCode::ok;
   fs::File lock;
   // A look changes nothing, so without the lock it goes on alone.
   wait_for_lock(lock);
-  if (fs::name_exists(backup_name)) {
+  if (fs::name_exists(backup_path())) {
     console::put_line(msg::backup_left_over);
     return failure;
   }
   fs::File reading;
   std::string content;
-  int error = fs::open_for_reading(system_file_name, reading);
+  int error = fs::open_for_reading(counters_path(), reading);
   if (error == ENOENT) return ExitCode::ok;
   if (error == 0) error = read_whole(reading, content);
   if (error != 0) {
