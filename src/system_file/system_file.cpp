@@ -1,3 +1,4 @@
+#include "files_functions/files_functions.h"
 #include "system_file/system_file.h"
 
 #include <cerrno>
@@ -113,7 +114,7 @@ ExitCode report_no_memory() {
 ExitCode report_with_hint(std::string_view message, std::initializer_list<console::Arg> args,
                           int error) {
   console::report(message, args, error);
-  console::put_line(msg::access_hint);
+  print_access_hint(error);
   return failure;
 }
 
@@ -237,7 +238,7 @@ ExitCode create_and_open(SystemFile& system_file) {
       create_error != 0 ? create_error : fs::open_for_reading(counters_path(), system_file.reading);
   if (error != 0) {
     console::report(msg::open_failed, {system_file_name, system_file_name}, error);
-    if (create_error != 0) console::put_line(msg::access_hint);
+    if (create_error != 0) print_access_hint(create_error);
     return failure;
   }
   return ExitCode::ok;
@@ -256,7 +257,7 @@ int open_pending_output(const std::string& final_name, PendingOutput& pending, O
     fs::File probe;
     if (fs::open_for_reading(final_name, probe) == EISDIR) return EISDIR;
   }
-  if (fs::may_not_write(final_name)) return EACCES;
+  if (const int error = fs::check_replaceable(final_name); error != 0) return error;
   try {
     pending.final_name = final_name;
     // A number that another file holds is passed over; the lock keeps other runs from taking one
