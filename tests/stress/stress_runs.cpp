@@ -233,9 +233,9 @@ class KilledRuns {
     for (const auto& command : commands()) durations_.push_back(time_of(command));
   }
 
-  // Kills one run of a random command at a random moment of its usual length, then checks
-  // the folder; the next run must finish an update that the kill cut short and leave no
-  // temporary file behind.
+  // Stops one run of a random command at a random moment of its usual length, by Ctrl+C, a
+  // stop request or a kill, then checks the folder; the next run must finish an update that the
+  // kill cut short and leave no temporary file behind.
   void kill_one(int round) {
     const auto all = commands();
     const std::size_t which = std::uniform_int_distribution<std::size_t>(0, all.size() - 1)(random_);
@@ -246,11 +246,13 @@ class KilledRuns {
     const auto delay = std::chrono::microseconds(
         static_cast<long>(std::uniform_real_distribution<double>(earliest, 1.2 * usual)(random_)));
     const auto begin = Clock::now();
+    constexpr int signals[] = {SIGKILL, SIGINT, SIGTERM};
+    const int signal = signals[std::uniform_int_distribution<std::size_t>(0, std::size(signals) - 1)(random_)];
     const Run run = start(binary, folder_, io_, "killed", all[which], "y\n");
     int status = 0;
     while (waitpid(run.pid, &status, WNOHANG) == 0) {
       if (Clock::now() - begin < delay) continue;
-      kill(run.pid, SIGKILL);
+      kill(run.pid, signal);
       waitpid(run.pid, &status, 0);
       break;
     }
@@ -461,6 +463,47 @@ int number_in_last_line(const std::string& out, std::string_view extension) {
   std::size_t start = end;
   while (start > 0 && std::isdigit(static_cast<unsigned char>(out[start - 1]))) --start;
   return start == end ? 0 : std::stoi(out.substr(start, end - start));
+}
+
+// --report stopped at random moments by Ctrl+C, a stop request or a kill: the page is the old
+// one or the new one, whole, and the next report leaves no temporary file.
+TEST(KilledRuns, ReportLeavesTheOldPageOrTheNewOne) {
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  ScratchFolder scratch;
+  const stdfs::path folder = scratch.path() / "work";
+  stdfs::create_directory(folder);
+  std::string table;
+  for (int row = 1; row <= 3000; ++row) {
+    table.append("0").append(std::to_string(row % 10)).append(". Row ").append(std::to_string(row)).append(",1,2,3\n");
+  }
+  write_file(folder / "1.csv", table);
+  ASSERT_EQ(run_to_end(tool, folder, scratch.path(), {"--report", "1"}).exit_code, 0);
+  const std::string page = read_file(folder / "1.html").value();
+  const auto begin = Clock::now();
+  ASSERT_EQ(run_to_end(tool, folder, scratch.path(), {"--report", "1"}).exit_code, 0);
+  const double usual = std::chrono::duration<double, std::micro>(Clock::now() - begin).count();
+  constexpr int signals[] = {SIGKILL, SIGINT, SIGTERM};
+  for (int round = 0; round < 60; ++round) {
+    const int signal = signals[round % 3];
+    const auto delay = std::chrono::microseconds(
+        static_cast<long>(std::uniform_real_distribution<double>(0.0, 1.2 * usual)(random)));
+    const auto started = Clock::now();
+    const auto run = start(tool, folder, scratch.path(), "killed", {"--report", "1"});
+    int status = 0;
+    while (waitpid(run.pid, &status, WNOHANG) == 0) {
+      if (Clock::now() - started < delay) continue;
+      kill(run.pid, signal);
+      waitpid(run.pid, &status, 0);
+      break;
+    }
+    ASSERT_EQ(read_file(folder / "1.html"), page) << "round " << round;
+    const Outcome next = run_to_end(tool, folder, scratch.path(), {"--report", "1"});
+    ASSERT_EQ(next.exit_code, 0) << next.out << next.err;
+    EXPECT_TRUE(temporary_files(folder).empty()) << "round " << round;
+  }
+  scratch.keep = HasFailure();
 }
 
 // Reports of one table started at once, as a page refreshed from several windows: each writes
