@@ -22,6 +22,7 @@
 #include "platform/console.h"
 #include "platform/line_reader.h"
 #include "platform/output_file.h"
+#include "run_log/run_log.h"
 #include "system_file/system_file.h"
 
 namespace pricetrack {
@@ -42,7 +43,18 @@ struct PriceRun {
   // Quantities counted since the totals were last brought up to date, at most the largest
   // value: see `add_quantity`.
   std::int64_t pending = 0;
+  run_log::ListDate header_date{};  // the first date in a header line
 };
+
+// The list's date, as its header says it ("Прайс-лист на 02.11.2026"): the first one found.
+void note_header_date(run_log::ListDate& header_date, std::string_view text) {
+  if (header_date.known()) return;
+  try {
+    header_date = run_log::date_in_text(text);
+  } catch (const std::bad_alloc&) {
+    // The date only labels the list; without memory for it the file's name or age still can.
+  }
+}
 
 // Reads the next physical line; `more` false at the end of the price list. bad_input or
 // no_memory when reading failed (reported).
@@ -309,6 +321,7 @@ ExitCode find_separator_line(PriceRun& run, bool& in_utf16) {
       return ExitCode::ok;
     }
     note_header_line(run.findings, text);
+    note_header_date(run.header_date, text);
   }
 }
 
@@ -331,6 +344,7 @@ ExitCode read_price_list(const std::string& price_filename, fs::File& price_file
     return status;
   }
   outcome.separator = run.separator;
+  outcome.header_date = run.header_date;
   if (run.separator == 0) return ExitCode::ok;
   if (!start_line_masks(run.reader, run.separator)) {
     console::put_line(msg::no_memory_for_price);
@@ -414,6 +428,7 @@ ExitCode create_temp_file(const std::string& price_filename) {
   if (outcome.totals.sub_count > 0) {
     console::print(Stream::out, msg::price_summary, {price_filename, outcome.totals.unit_count});
   }
+  const run_log::ListDating dating = run_log::date_of_list(outcome.header_date, price_filename, price_file);
   fs::close_file(price_file);
 
   if (const int error = close_output_durably(count_file); error != 0) {
@@ -422,7 +437,9 @@ ExitCode create_temp_file(const std::string& price_filename) {
     return ExitCode::output_failed;
   }
   const ExitCode status = update_system_file(system_file, temp_file_key, pending);
-  if (status == ExitCode::ok) print_warnings(findings, price_filename);
+  if (status != ExitCode::ok) return status;
+  run_log::log_price_list_run(price_filename, tmp_filename, dating);
+  print_warnings(findings, price_filename);
   return status;
 }
 

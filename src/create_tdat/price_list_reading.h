@@ -11,6 +11,7 @@
 #include "main/exit_code.h"
 #include "platform/file_system.h"
 #include "platform/output_file.h"
+#include "run_log/list_date.h"
 
 namespace pricetrack {
 
@@ -26,6 +27,7 @@ struct PriceListOutcome {
   char separator = 0;     // 0: the list has no separator line, and nothing was written
   bool in_utf16 = false;  // with no separator: the list is in UTF-16 and cannot be read
   PriceTotals totals;
+  run_log::ListDate header_date;  // the first date in the header lines, if any
 };
 
 // Reads `price_file` to its end and writes its count-file lines to `count_file`: ok; bad_input

@@ -72,6 +72,9 @@ void copy_permissions(const std::string& model, File& file);
 // file_in_use_error when another program holds it open.
 int check_replaceable(const std::string& path);
 
+// Opens the file for writing at its end, creating it when it is missing.
+int open_for_appending(const std::string& path, File& file);
+
 // Reads up to `size` bytes: the number read, 0 at the end of the file, -1 with errno set.
 long long read_block(File& file, char* buffer, std::size_t size);
 

@@ -1,7 +1,7 @@
-// The `--report` command: a result table drawn as a page beside it, N.csv giving N.html. The
-// page is written under a temporary name of its own and then put in place of the old one, so
-// that a failed run leaves the page that was there; a file of that name that is not one of its
-// pages is replaced only after a clear yes.
+// The `--report` command: a result table drawn as a page beside it, N.csv giving N.html, and as
+// a workbook N.xlsx. Each is written under a temporary name of its own and then put in place of
+// the old one, so that a failed run leaves the file that was there; a file named as the page that
+// is not one of its pages is replaced only after a clear yes.
 #include <cerrno>
 #include <new>
 #include <string>
@@ -14,8 +14,11 @@
 #include "overwrite/overwrite_question.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "report/period_labels.h"
 #include "report/report_page.h"
 #include "report/report_table.h"
+#include "report/report_workbook.h"
+#include "run_log/run_log.h"
 #include "system_file/system_file.h"
 
 namespace pricetrack {
@@ -60,15 +63,18 @@ ExitCode confirm_replacing(const std::string& page_name, bool& replace) {
   return confirm_overwrite(page_name, replace);
 }
 
-// Writes the page unless the user keeps the file of its name; `written` tells which.
-ExitCode write_page(const std::string& html, const std::string& page_name, bool& written) {
+// Writes the page (or with `ask_unless_own` false the workbook, which holds no mark) unless the
+// user keeps the file of its name; `written` tells which.
+ExitCode write_page(const std::string& html, const std::string& page_name, bool ask_unless_own, bool& written) {
   written = false;
   // Under the lock, as every output of the folder is written: the temporary files that killed
   // runs leave are then known to be no other run's.
   fs::File lock;
   if (const ExitCode status = lock_folder_for_writing(lock); status != ExitCode::ok) return status;
-  bool replace = false;
-  if (const ExitCode status = confirm_replacing(page_name, replace); !replace) return status;
+  bool replace = true;
+  if (ask_unless_own) {
+    if (const ExitCode status = confirm_replacing(page_name, replace); !replace) return status;
+  }
 
   PendingOutput pending;
   OutputFile page;
@@ -88,6 +94,39 @@ ExitCode write_page(const std::string& html, const std::string& page_name, bool&
   }
   fs::sync_working_folder();
   written = true;
+  return ExitCode::ok;
+}
+
+// The run's line in the run log, under the folder's lock as every run adds its line.
+void log_report_run(const std::string& table_name, const std::string& page_name) {
+  fs::File lock;
+  hold_lock_if_present(lock);
+  std::vector<std::string> inputs;
+  try {
+    inputs.push_back(table_name);
+  } catch (const std::bad_alloc&) {
+    return run_log::warn_not_logged(ENOMEM);
+  }
+  run_log::log_run("--report", page_name, std::move(inputs));
+}
+
+// The table as a workbook N.xlsx beside the page, written the same way, and the run's line in the
+// run log once both are in place.
+ExitCode write_workbook(const report::ReportTable& table, std::int32_t number, const std::string& table_name,
+                        const std::string& page_name, std::string& xlsx) {
+  const std::string workbook_name = std::to_string(number) + ".xlsx";
+  try {
+    const std::vector<report::Period> periods =
+        report::table_periods(run_log::read_run_log(), number, table.periods);
+    report::build_report_workbook(table, periods, xlsx);
+  } catch (const std::bad_alloc&) {
+    console::report(msg::no_memory, ENOMEM);
+    return ExitCode::no_memory;
+  }
+  bool written = false;
+  if (const ExitCode status = write_page(xlsx, workbook_name, false, written); status != ExitCode::ok) return status;
+  console::print(console::Stream::out, msg::workbook_written, {workbook_name});
+  log_report_run(table_name, page_name);
   return ExitCode::ok;
 }
 
@@ -116,15 +155,18 @@ ExitCode create_report(std::string_view table_word) {
   }
   std::string html;
   try {
-    report::build_report_page(table, table_name, html);
+    report::build_report_page(table, table_name, html, report::period_labels_in_folder(number, table.periods));
   } catch (const std::bad_alloc&) {
     console::report(msg::no_memory, ENOMEM);
     return ExitCode::no_memory;
   }
   bool written = false;
-  if (const ExitCode status = write_page(html, page_name, written); status != ExitCode::ok) return status;
-  if (written) console::print(console::Stream::out, msg::report_written, {page_name});
-  return ExitCode::ok;
+  if (const ExitCode status = write_page(html, page_name, true, written); status != ExitCode::ok || !written) {
+    return status;
+  }
+  console::print(console::Stream::out, msg::report_written, {page_name});
+  // The page's buffer is where the workbook is built.
+  return write_workbook(table, number, table_name, page_name, html);
 }
 
 }  // namespace pricetrack

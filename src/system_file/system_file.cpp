@@ -492,7 +492,7 @@ ExitCode update_with(SystemFile& system_file, std::string_view key, PendingOutpu
     case UpdateStep::done:
       break;
   }
-  fs::close_file(system_file.lock);
+  // The lock stays with `system_file` until the run has added its line to the run log.
   return ExitCode::ok;
 }
 
@@ -504,6 +504,10 @@ ExitCode update_system_file(SystemFile& system_file, std::string_view key) {
 
 ExitCode update_system_file(SystemFile& system_file, std::string_view key, PendingOutput& output) {
   return update_with(system_file, key, &output);
+}
+
+void hold_lock_if_present(fs::File& lock) {
+  if (fs::name_exists(lock_name)) wait_for_lock(lock);
 }
 
 ExitCode newest_file_number(std::string_view key, std::int32_t& counter) {

@@ -18,7 +18,7 @@ constexpr const char* charsets[] = {nullptr, "KOI8-R", "UTF-8"};
 constexpr std::string_view tags[] = {
     "!DOCTYPE", "html", "head", "meta", "title", "style", "body", "h1", "h2", "p", "div",
     "section", "ol", "li", "span", "figure", "figcaption", "svg", "line", "text", "path", "ul",
-    "i", "table", "colgroup", "col", "tr", "th", "td"};
+    "i", "table", "colgroup", "col", "thead", "tr", "th", "td"};
 constexpr std::string_view attributes[] = {
     "lang", "charset", "http-equiv", "content", "name", "class", "id", "data-row", "stroke", "d",
     "x", "y", "x1", "x2", "y1", "y2", "viewBox", "width", "height", "role", "text-anchor",
@@ -109,6 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view table(reinterpret_cast<const char*>(data) + 1, size - 1);
   fuzz::write_file("1.csv", table);
   fuzz::remove("1.html");
+  // Each run adds a line to the run log, which every later run would read again.
+  fuzz::remove("files.log");
   const int status = pricetrack::exit_value(pricetrack::create_report("1"));
   fuzz::take_output();
   if (status != 0) fuzz::fail("the report failed");
