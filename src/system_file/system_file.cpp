@@ -516,11 +516,15 @@ ExitCode newest_file_number(std::string_view key, std::int32_t& counter) {
   // A folder where nothing ran yet gets no lock file from a mere look.
   if (!fs::name_exists(counters_path()) && !fs::name_exists(backup_path())) return ExitCode::ok;
   fs::File lock;
-  // A look changes nothing, so without the lock it goes on alone.
-  wait_for_lock(lock);
+  // A look changes nothing, so without the lock it goes on alone; with it, it finishes an update
+  // that was cut short, as every run that writes does, for the counters to be read.
+  const bool locked = wait_for_lock(lock) == 0;
   if (fs::name_exists(backup_path())) {
-    console::put_line(msg::backup_left_over);
-    return failure;
+    if (!locked) {
+      console::put_line(msg::backup_left_over);
+      return failure;
+    }
+    if (const ExitCode status = finish_interrupted_update(); status != ExitCode::ok) return status;
   }
   fs::File reading;
   std::string content;
