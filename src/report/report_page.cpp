@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "create_tdat/line_classification.h"
+#include "messages/list_text.h"
 #include "messages/messages.h"
 #include "report/chart_scale.h"
 #include "report/page_parts.h"
@@ -437,7 +438,7 @@ void append_table_style(Page& page) {
 std::vector<std::string> labels_for(const ReportTable& table, const std::vector<std::string>& given) {
   std::vector<std::string> labels(static_cast<std::size_t>(table.periods));
   for (std::size_t period = 0; period < labels.size(); ++period) {
-    if (period < given.size() && !given[period].empty() && is_valid_utf8(given[period])) {
+    if (period < given.size() && !given[period].empty() && is_utf8_text(given[period])) {
       labels[period] = given[period];
     } else {
       labels[period] = std::to_string(period + 1);
