@@ -11,6 +11,7 @@
 #include "keyed_files/keyed_files.h"
 #include "main/commands.h"
 #include "messages/messages.h"
+#include "overwrite/overwrite_question.h"
 #include "platform/console.h"
 #include "platform/output_file.h"
 #include "run_log/run_log.h"
@@ -108,7 +109,15 @@ ExitCode write_output(const MergeTable& table, const FileChain& chain, std::stri
     return status;
   }
 
-  if (const int error = open_output(tmp_filename, output); error != 0) {
+  // The counter says that this numbering has not written the file of its next number: it is
+  // someone's own, or from before the counter was reset.
+  if (fs::File existing; fs::open_for_reading(tmp_filename, existing) == 0) {
+    bool replace = false;
+    if (const ExitCode status = confirm_overwrite(tmp_filename, replace); !replace) return status;
+  }
+  PendingOutput pending;
+  const int error = open_pending_output(tmp_filename, pending, output);
+  if (error != 0) {
     console::report(msg::open_failed, {tmp_filename, tmp_filename}, error);
     print_access_hint(error);
     return ExitCode::output_failed;
@@ -119,7 +128,9 @@ ExitCode write_output(const MergeTable& table, const FileChain& chain, std::stri
     print_access_hint(error);
     return ExitCode::output_failed;
   }
-  if (const ExitCode status = update_system_file(system_file, key); status != ExitCode::ok) return status;
+  if (const ExitCode status = update_system_file(system_file, key, pending); status != ExitCode::ok) {
+    return status;
+  }
   log_merge_run(table, chain, tmp_filename);
   console::print(console::Stream::out, msg::result_written, {tmp_filename});
   // Empty inputs give an empty output without any error; a user who expects figures is told.

@@ -18,6 +18,7 @@
 #include "files_functions/near_names.h"
 #include "main/commands.h"
 #include "messages/messages.h"
+#include "overwrite/overwrite_question.h"
 #include "platform/console.h"
 #include "platform/line_reader.h"
 #include "platform/output_file.h"
@@ -29,7 +30,6 @@ namespace {
 
 using console::Stream;
 
-constexpr std::size_t reply_limit = 9;
 constexpr int columns_before_quantity = 4;  // columns 2 to 5; the quantity is column 6
 
 struct PriceRun {
@@ -325,32 +325,7 @@ ExitCode find_separator_line(PriceRun& run, bool& in_utf16) {
   }
 }
 
-// Asks before an existing count file is overwritten: ok to go on, or the run's end code with
-// `stop` set.
-ExitCode confirm_overwrite(bool& stop) {
-  console::print(Stream::out, msg::overwrite_prompt);
-  std::vector<std::string> readings;
-  bool replied = false;
-  try {
-    replied = console::read_reply(readings, reply_limit);
-  } catch (const std::bad_alloc&) {
-    console::print(Stream::out, "\n");
-    console::report(msg::no_memory, ENOMEM);
-    stop = true;
-    return ExitCode::no_memory;
-  }
-  if (!replied) {
-    // No reply can be read: nothing is overwritten without one.
-    console::print(Stream::out, "\n");
-    stop = true;
-    return ExitCode::bad_input;
-  }
-  // A mistaken "no" loses nothing; a mistaken "yes" loses the count file.
-  stop = std::any_of(readings.begin(), readings.end(), reply_declines);
-  return ExitCode::ok;
-}
-
-// Ends a run that stopped in the line loop: the count file keeps what was written to it.
+// Ends a run that stopped in the line loop: what was written is dropped with its temporary file.
 ExitCode stop_run(OutputFile& count_file, ExitCode status) {
   close_output(count_file);
   return status;
@@ -417,9 +392,8 @@ ExitCode create_temp_file(const std::string& price_filename) {
   {
     fs::File existing;
     if (fs::open_for_reading(tmp_filename, existing) == 0) {
-      bool stop = false;
-      const ExitCode status = confirm_overwrite(stop);
-      if (stop) return status;
+      bool replace = false;
+      if (const ExitCode status = confirm_overwrite(tmp_filename, replace); !replace) return status;
     }
   }
 
@@ -428,7 +402,10 @@ ExitCode create_temp_file(const std::string& price_filename) {
     console::put_line(msg::no_memory_for_price);
     return ExitCode::no_memory;
   }
-  if (const int error = open_output(tmp_filename, count_file); error != 0) {
+  // The count file is written aside and put in place by the update, whole or not at all.
+  PendingOutput pending;
+  const int error = open_pending_output(tmp_filename, pending, count_file);
+  if (error != 0) {
     console::report(msg::open_count_file_failed, {tmp_filename, tmp_filename}, error);
     print_access_hint(error);
     return ExitCode::output_failed;
@@ -445,7 +422,6 @@ ExitCode create_temp_file(const std::string& price_filename) {
     // A list in UTF-16 is told how to export it instead; the check would say no more.
     if (!outcome.in_utf16) print_check_hint(price_filename);
     close_output(count_file);
-    fs::remove_file(tmp_filename);
     return ExitCode::bad_input;
   }
 
@@ -460,7 +436,7 @@ ExitCode create_temp_file(const std::string& price_filename) {
     print_access_hint(error);
     return ExitCode::output_failed;
   }
-  const ExitCode status = update_system_file(system_file, temp_file_key);
+  const ExitCode status = update_system_file(system_file, temp_file_key, pending);
   if (status != ExitCode::ok) return status;
   run_log::log_price_list_run(price_filename, tmp_filename, dating);
   print_warnings(findings, price_filename);

@@ -89,11 +89,4 @@ bool is_quantity_in_words(std::string_view field) {
   return true;
 }
 
-bool reply_declines(std::string_view reply_utf8) {
-  for (const std::string_view declining : {"n", "N", "н", "Н", "т", "Т"}) {
-    if (reply_utf8.starts_with(declining)) return true;
-  }
-  return false;
-}
-
 }  // namespace pricetrack

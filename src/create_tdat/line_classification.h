@@ -157,8 +157,4 @@ inline std::int32_t saturating_add(std::int32_t total, std::int32_t value) {
                                                             std::numeric_limits<std::int32_t>::max()));
 }
 
-// A reply to the overwrite prompt, read as UTF-8, that declines: it begins with n, N, н or Н, or
-// with т or Т, which the N key types while the Russian keyboard layout is on.
-bool reply_declines(std::string_view reply_utf8);
-
 }  // namespace pricetrack

@@ -40,6 +40,8 @@ inline constexpr auto next_file = cp866("Переход к следующему 
 inline constexpr auto overwrite_prompt = cp866(
     "Данный файл уже был обработан - продолжение уничтожит все данные в нём.\n"
     "Продолжить обработку [Y/n]? ");
+// The line before the overwrite question that names the file it would replace.
+inline constexpr auto file_exists = cp866("Файл %s уже существует.\n");
 inline constexpr auto no_memory_for_price = cp866("Проблема с памятью во время чтения файла прайса");
 inline constexpr auto no_separator = cp866("Не могу прочитать файл - проблема с разделителями");
 inline constexpr auto supported_separators =
@@ -59,6 +61,11 @@ inline constexpr auto system_file_update_failed = cp866("Ошибка обнов
 inline constexpr auto backup_left_over = cp866(
     "Найден файл \"files.dat.bak\": предыдущее обновление системного файла не завершено - "
     "проверьте files.dat и удалите files.dat.bak");
+// An update cut short by a crash or a kill, finished by the next run.
+inline constexpr auto backup_removed = cp866(
+    "Найден файл \"files.dat.bak\" от прерванного обновления: files.dat полон, копия удалена\n");
+inline constexpr auto backup_restored = cp866(
+    "Найден файл \"files.dat.bak\" от прерванного обновления: files.dat восстановлен из него\n");
 
 // The system file's lock and its protection from writing.
 inline constexpr auto lock_failed = cp866("Не удаётся открыть или заблокировать файл \"%s\"");

@@ -13,6 +13,7 @@
 #include "platform/charset.h"
 #include "platform/console_platform.h"
 #include "platform/file_system.h"
+#include "platform/file_system_native.h"
 
 namespace pricetrack::console {
 namespace {
@@ -21,9 +22,11 @@ constexpr std::size_t outgoing_size = 1024;
 
 // The first failed write of each stream, kept for `finish`. A stream that failed once is
 // written no more: what it would show is lost anyway, and the run goes on to finish its files.
-int failed_write[2] = {0, 0};
+int failed_write[3] = {0, 0, 0};
 
-int& failure_of(Stream stream) { return failed_write[stream == Stream::out ? 0 : 1]; }
+int& failure_of(Stream stream) {
+  return failed_write[stream == Stream::out ? 0 : stream == Stream::err ? 1 : 2];
+}
 
 void print_to(Stream stream, std::string_view format, std::initializer_list<Arg> args);
 
@@ -207,6 +210,15 @@ void print_cp866(Stream stream, std::string_view bytes) {
   out.append_own(bytes);
 }
 
+void print_question(std::string_view format, std::initializer_list<Arg> args) {
+  start();
+  print_to(Stream::out, format, args);
+  // Standard output in a log file would leave the user waiting in silence for a question nobody
+  // sees, and the next command typed would be taken as the reply.
+  Stream echo = Stream::out;
+  if (platform::question_echo(echo)) print_to(echo, format, args);
+}
+
 bool read_reply(std::vector<std::string>& readings, std::size_t limit) {
   start();
   readings.clear();
@@ -242,13 +254,17 @@ std::size_t put_utf8_as_cp866(std::string_view& utf8, char* out, std::size_t roo
 
 bool read_input_line(std::string& line, std::size_t limit) {
   line.clear();
-  while (line.size() < limit) {
-    const int c = std::fgetc(stdin);
-    if (c == EOF) break;
-    line.push_back(static_cast<char>(c));
+  // One byte at a time, as a shell reads: what follows the line stays in the pipe for the next
+  // program, and the rest of a long reply is read and dropped instead of being left for the shell.
+  bool read_any = false;
+  for (;;) {
+    char c = 0;
+    if (fs::native::read_some(0, &c, 1) != 1) break;
+    read_any = true;
+    if (line.size() < limit) line.push_back(c);
     if (c == '\n') break;
   }
-  return !line.empty();
+  return read_any;
 }
 
 void add_reading(std::vector<std::string>& readings, std::string_view charset_name,

@@ -17,7 +17,9 @@
 
 namespace pricetrack::console {
 
-enum class Stream { out, err };
+// `terminal` is the terminal the reply to a question is typed at, written only by
+// `print_question` when standard output is not that terminal.
+enum class Stream { out, err, terminal };
 
 // Bytes taken from a file that the tool reads (a line of a price list, a name in it), read in
 // the set of that file. They are shown as a person reads them, in the set the stream shows the
@@ -60,7 +62,12 @@ inline void report(std::string_view text, int error_number) { report(text, {}, e
 // Text that is CP866 by contract but not the tool's own (the help file).
 void print_cp866(Stream stream, std::string_view bytes);
 
-// Reads one line of standard input, at most `limit` bytes of it, line end included, and gives
+// A question to the user: on standard output, for the log, and also on the terminal the reply is
+// typed at when standard output is not that terminal.
+void print_question(std::string_view format, std::initializer_list<Arg> args = {});
+
+// Reads one line of standard input to its end, keeps at most `limit` bytes of it, line end
+// included, and gives
 // it as UTF-8 read in each character set it may be in: the one it was typed in on a terminal;
 // from a pipe or a file, whose set nobody knows, every set a user's reply comes in. False when
 // standard input is at its end and nothing could be read. Throws std::bad_alloc when memory runs

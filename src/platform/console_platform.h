@@ -28,6 +28,12 @@ std::size_t put_utf8(Stream stream, std::string_view& text, char* out, std::size
 // Writes what `put_own` and `put_raw` gave; 0, or the error number of a failed write.
 int write(Stream stream, const char* bytes, std::size_t size);
 
+// Where a question goes besides standard output, so that it shows where its reply is typed:
+// nowhere (false) when standard input is no terminal or standard output is that terminal;
+// standard error when that is the terminal; else the terminal itself (Stream::terminal), opened
+// for it on the first question.
+bool question_echo(Stream& echo);
+
 // Reads the reply and gives it in every reading `read_reply` of console.h promises.
 bool read_reply(std::vector<std::string>& readings, std::size_t limit);
 
@@ -39,8 +45,8 @@ char cp866_byte_of(char32_t character);
 // UTF-8 as CP866 bytes, as much as fits in `room`, for a stream that shows the CP866 bytes.
 std::size_t put_utf8_as_cp866(std::string_view& utf8, char* out, std::size_t room);
 
-// One line of standard input read as bytes, at most `limit` of them, line end included; false
-// when nothing could be read.
+// One line of standard input read to its end as bytes, the first `limit` of them kept, line end
+// included; false when nothing could be read.
 bool read_input_line(std::string& line, std::size_t limit);
 
 // Adds `bytes` read in `charset_name` to `readings` as UTF-8, a byte order mark left out; a set

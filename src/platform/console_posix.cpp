@@ -2,6 +2,8 @@
 // names one for every stream, and anything else receives the CP866 bytes.
 #include "platform/console_platform.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,9 +22,21 @@ struct StreamForm {
 
 StreamForm out_form;
 StreamForm err_form;
+StreamForm terminal_form;
+int terminal_descriptor = -1;  // the reply's terminal, once a question has needed it
 charset::Choice chosen;
 
-StreamForm& form_of(Stream stream) { return stream == Stream::out ? out_form : err_form; }
+StreamForm& form_of(Stream stream) {
+  return stream == Stream::out ? out_form : stream == Stream::err ? err_form : terminal_form;
+}
+
+// True when `descriptor` is the terminal that standard input is.
+bool is_input_terminal(int descriptor) {
+  struct stat input;
+  struct stat other;
+  return isatty(descriptor) == 1 && fstat(STDIN_FILENO, &input) == 0 && fstat(descriptor, &other) == 0 &&
+         input.st_rdev == other.st_rdev;
+}
 
 std::size_t copy(std::string_view& text, char* out, std::size_t room) {
   const std::size_t part = std::min(text.size(), room);
@@ -68,7 +82,35 @@ std::size_t put_utf8(Stream stream, std::string_view& text, char* out, std::size
   return charset::encode_utf8(form.encoder, text, out, room);
 }
 
+bool question_echo(Stream& echo) {
+  if (isatty(STDIN_FILENO) != 1 || is_input_terminal(STDOUT_FILENO)) return false;
+  if (is_input_terminal(STDERR_FILENO)) {
+    echo = Stream::err;
+    return true;
+  }
+  if (terminal_descriptor < 0) {
+    // The terminal of standard input by its own name; /dev/tty, the process's terminal, where
+    // the name is not to be had.
+    const char* name = ttyname(STDIN_FILENO);
+    terminal_descriptor = open(name != nullptr ? name : "/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (terminal_descriptor < 0) return false;
+    choose_form(terminal_form, terminal_descriptor);
+  }
+  echo = Stream::terminal;
+  return true;
+}
+
 int write(Stream stream, const char* bytes, std::size_t size) {
+  if (stream == Stream::terminal) {
+    while (size > 0) {
+      const ssize_t written = ::write(terminal_descriptor, bytes, size);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return written < 0 ? errno : EIO;
+      bytes += written;
+      size -= static_cast<std::size_t>(written);
+    }
+    return 0;
+  }
   std::FILE* file = stream == Stream::out ? stdout : stderr;
   errno = 0;
   if (std::fwrite(bytes, 1, size, file) == size && std::fflush(file) == 0) return 0;

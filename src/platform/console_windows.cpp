@@ -25,9 +25,12 @@ struct StreamForm {
 
 StreamForm out_form;
 StreamForm err_form;
+StreamForm terminal_form;  // the console's screen, once a question has needed it
 charset::Choice chosen;
 
-StreamForm& form_of(Stream stream) { return stream == Stream::out ? out_form : err_form; }
+StreamForm& form_of(Stream stream) {
+  return stream == Stream::out ? out_form : stream == Stream::err ? err_form : terminal_form;
+}
 
 // The handle when it is a real console, else null.
 HANDLE console_of(DWORD which) {
@@ -79,20 +82,23 @@ std::string utf8_of(const wchar_t* wide, int wide_size) {
 
 // A reply typed at a real console is read through the console's wide-character interface, so
 // that it means the same whatever input code page the console is set to. The console ends a
-// line with CR LF; the reply ends it with LF, as a text-mode stream would. What stands after
-// `limit` units stays unread.
+// line with CR LF; the reply ends it with LF, as a text-mode stream would. The line is read to
+// its end and only its first `limit` units kept: what stood unread would reach cmd.exe as its
+// next command.
 bool read_console_reply(HANDLE input, std::vector<std::string>& readings, std::size_t limit) {
   std::wstring reply;
-  while (reply.size() < limit) {
+  bool read_any = false;
+  for (;;) {
     wchar_t unit = 0;
     DWORD count = 0;
     if (!ReadConsoleW(input, &unit, 1, &count, nullptr) || count == 0) break;
     if (unit == L'\x1a') break;  // Ctrl+Z: the console's end of input
+    read_any = true;
     if (unit == L'\r') continue;
-    reply.push_back(unit);
+    if (reply.size() < limit) reply.push_back(unit);
     if (unit == L'\n') break;
   }
-  if (reply.empty()) return false;
+  if (!read_any) return false;
   readings.push_back(utf8_of(reply.data(), static_cast<int>(reply.size())));
   return true;
 }
@@ -149,6 +155,23 @@ std::size_t put_raw(Stream stream, std::string_view& text, char* out, std::size_
 // Characters read from a file's text are UTF-8 here, as names are.
 std::size_t put_utf8(Stream stream, std::string_view& text, char* out, std::size_t room) {
   return put_raw(stream, text, out, room);
+}
+
+bool question_echo(Stream& echo) {
+  if (console_of(STD_INPUT_HANDLE) == nullptr || out_form.console != nullptr) return false;
+  if (err_form.console != nullptr) {
+    echo = Stream::err;
+    return true;
+  }
+  if (terminal_form.console == nullptr) {
+    HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    if (screen == INVALID_HANDLE_VALUE) return false;
+    terminal_form.console = screen;
+    charset::open_cp866_encoder("UTF-8", terminal_form.encoder);
+  }
+  echo = Stream::terminal;
+  return true;
 }
 
 int write(Stream stream, const char* bytes, std::size_t size) {

@@ -64,6 +64,10 @@ int create_for_writing(const std::string& path, File& file) {
   return open_with(path, native::Access::write, file);
 }
 
+int create_new(const std::string& path, File& file) {
+  return open_with(path, native::Access::create_new, file);
+}
+
 int open_for_appending(const std::string& path, File& file) {
   return open_with(path, native::Access::append, file);
 }

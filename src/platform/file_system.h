@@ -51,6 +51,27 @@ int open_for_reading(const std::string& path, File& file);
 // Creates the file, or empties it when it exists, and opens it for writing.
 int create_for_writing(const std::string& path, File& file);
 
+// Creates the file and opens it for writing; EEXIST when something stands under the name.
+int create_new(const std::string& path, File& file);
+
+// Removes every file of the working folder whose name begins with `prefix` and ends with
+// `suffix`; what cannot be removed stays.
+void remove_names_like(std::string_view prefix, std::string_view suffix);
+
+// The name of a file of the working folder that begins with `prefix` and ends with `suffix`, in
+// `found`; false when there is none.
+bool find_name_like(std::string_view prefix, std::string_view suffix, std::string& found);
+
+// Gives the open `file` the permission bits of the file `model` and, where the system lets this
+// user, its group; nothing where `model` is missing or the platform has no such bits.
+void copy_permissions(const std::string& model, File& file);
+
+// Whether the file `path`, when it exists, may be replaced by this user's output: 0 (also when
+// it is missing), EACCES when this user may not write it (a count file that its owner protected
+// must not be replaced by a rename that the folder would allow), or on Windows
+// file_in_use_error when another program holds it open.
+int check_replaceable(const std::string& path);
+
 // Opens the file for writing at its end, creating it when it is missing.
 int open_for_appending(const std::string& path, File& file);
 
@@ -101,12 +122,15 @@ void start_writing_out(File& file, long long offset, std::size_t size);
 // in it outlives a crash. A no-op where the platform keeps names safe by itself.
 int sync_working_folder();
 
+// The file that `path` names: the target of a symbolic link, followed link by link (a target
+// that does not exist is given too); `path` itself when it is no link or the platform has none.
+std::string link_target(const std::string& path);
+
 // Renames `from` to `to`, replacing an existing `to`.
 int replace_file(const std::string& from, const std::string& to);
 
-// True when the file `path` is protected from writing: on POSIX its write permission is taken
-// away from this user (which binds root too) or the system would not let this user write it;
-// on Windows its read-only attribute is set.
+// True when the file `path` is protected from writing: on POSIX nobody has write permission for
+// it (which binds root too), on Windows its read-only attribute is set.
 bool is_read_only(const std::string& path);
 
 // How many more files the process may hold open at once, after raising its own limit as far

@@ -28,9 +28,10 @@ int open_flags(const char* path, int flags) {
 }  // namespace
 
 int open_descriptor(const std::string& path, Access access, int& descriptor) {
-  const int flags = access == Access::read    ? O_RDONLY | O_CLOEXEC
-                    : access == Access::write ? O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC
-                                              : O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
+  const int flags = access == Access::read     ? O_RDONLY | O_CLOEXEC
+                    : access == Access::write  ? O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC
+                    : access == Access::append ? O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC
+                                               : O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
   descriptor = open_flags(path.c_str(), flags);
   return descriptor < 0 ? errno : 0;
 }
@@ -147,14 +148,84 @@ int replace_file(const std::string& from, const std::string& to) {
   return 0;
 }
 
+std::string link_target(const std::string& path) {
+  std::string current = path;
+  // As many links as the system itself follows before it gives up with ELOOP.
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat info;
+    if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+    char target[4096];
+    const ssize_t size = readlink(current.c_str(), target, sizeof target);
+    if (size <= 0 || static_cast<std::size_t>(size) == sizeof target) return current;
+    std::string next(target, static_cast<std::size_t>(size));
+    // A relative target is relative to the folder of the link.
+    if (next.front() != '/') {
+      if (const std::size_t slash = current.rfind('/'); slash != std::string::npos) {
+        next.insert(0, current, 0, slash + 1);
+      }
+    }
+    current = std::move(next);
+  }
+  return current;
+}
+
 bool is_read_only(const std::string& path) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
-  // Root may write any file, so the bits are looked at first: a file whose owner took its own
-  // write permission away, or one that nobody may write, counts as protected for everyone.
-  const mode_t write_bits = info.st_uid == geteuid() ? S_IWUSR : S_IWUSR | S_IWGRP | S_IWOTH;
-  if ((info.st_mode & write_bits) == 0) return true;
-  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM);
+  // Protected means that nobody may write it. A file of a shared folder that merely belongs to
+  // another user is replaced through the folder, and keeps its bits and group.
+  return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+namespace {
+
+// Calls `act` with each name of the working folder that begins with `prefix` and ends with
+// `suffix` until it returns false.
+template <typename Act>
+void for_names_like(std::string_view prefix, std::string_view suffix, Act act) {
+  DIR* folder = opendir(".");
+  if (folder == nullptr) return;
+  while (const dirent* entry = readdir(folder)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() >= prefix.size() + suffix.size() && name.starts_with(prefix) && name.ends_with(suffix) &&
+        !act(entry->d_name)) {
+      break;
+    }
+  }
+  closedir(folder);
+}
+
+}  // namespace
+
+void remove_names_like(std::string_view prefix, std::string_view suffix) {
+  for_names_like(prefix, suffix, [](const char* name) {
+    ::unlink(name);
+    return true;
+  });
+}
+
+bool find_name_like(std::string_view prefix, std::string_view suffix, std::string& found) {
+  bool any = false;
+  for_names_like(prefix, suffix, [&](const char* name) {
+    found = name;
+    any = true;
+    return false;
+  });
+  return any;
+}
+
+void copy_permissions(const std::string& model, File& file) {
+  struct stat info;
+  if (stat(model.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+  // The group goes first, as a change of group may clear the set-group bit. A user outside the
+  // old group cannot give it, and the file then keeps the group the system chose.
+  [[maybe_unused]] const int group_kept = fchown(file.descriptor, static_cast<uid_t>(-1), info.st_gid);
+  [[maybe_unused]] const int bits_kept = fchmod(file.descriptor, info.st_mode & 07777);
+}
+
+int check_replaceable(const std::string& path) {
+  if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return 0;
+  return errno == EACCES || errno == EPERM ? EACCES : 0;
 }
 
 std::size_t open_file_allowance() {

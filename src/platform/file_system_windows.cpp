@@ -62,9 +62,10 @@ int open_descriptor(const std::string& path, Access access, int& descriptor) {
   descriptor = -1;
   // Reading a device waits for it (AUX) or reads nothing (NUL), and a run would go on from there.
   if (access == Access::read && names_a_device(path)) return device_name_error;
-  const int flags = access == Access::read    ? _O_RDONLY | _O_BINARY
-                    : access == Access::write ? _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY
-                                              : _O_WRONLY | _O_CREAT | _O_APPEND | _O_BINARY;
+  const int flags = access == Access::read     ? _O_RDONLY | _O_BINARY
+                    : access == Access::write  ? _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY
+                    : access == Access::append ? _O_WRONLY | _O_CREAT | _O_APPEND | _O_BINARY
+                                               : _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY;
   _doserrno = 0;  // a reason left by an earlier call must not be taken for this one's
   descriptor = open_wide(path, flags);
   if (descriptor >= 0) return 0;
@@ -177,6 +178,9 @@ int replace_file(const std::string& from, const std::string& to) {
   }
 }
 
+// Links are rare in the folders the tool works in there; a link's own name is used.
+std::string link_target(const std::string& path) { return path; }
+
 bool is_read_only(const std::string& path) {
   try {
     const DWORD attributes = GetFileAttributesW(wide::native_path(path).c_str());
@@ -185,6 +189,61 @@ bool is_read_only(const std::string& path) {
   } catch (const std::bad_alloc&) {
     return false;
   }
+}
+
+namespace {
+
+// Calls `act` with each file of the working folder whose name begins with `prefix` and ends
+// with `suffix` until it returns false.
+template <typename Act>
+void for_names_like(std::string_view prefix, std::string_view suffix, Act act) {
+  try {
+    const std::string pattern = std::string(prefix) + "*" + std::string(suffix);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(wide::native_path(pattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && !act(found.cFileName)) break;
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+}  // namespace
+
+void remove_names_like(std::string_view prefix, std::string_view suffix) {
+  for_names_like(prefix, suffix, [](const wchar_t* name) {
+    DeleteFileW(name);
+    return true;
+  });
+}
+
+// The names are the tool's own, ASCII.
+bool find_name_like(std::string_view prefix, std::string_view suffix, std::string& found) {
+  bool any = false;
+  for_names_like(prefix, suffix, [&](const wchar_t* name) {
+    found.clear();
+    for (const wchar_t* at = name; *at != L'\0'; ++at) found.push_back(static_cast<char>(*at));
+    any = true;
+    return false;
+  });
+  return any;
+}
+
+// Windows files carry no permission bits; the read-only attribute stops the replacement before.
+void copy_permissions(const std::string&, File&) {}
+
+// Opened for writing, left as it is: a program that holds the file open without sharing it
+// refuses this open, as it would refuse the rename at the end of the run.
+int check_replaceable(const std::string& path) {
+  if (!name_exists(path) || is_folder(path)) return 0;
+  if (is_read_only(path)) return EACCES;
+  _doserrno = 0;
+  const int descriptor = open_wide(path, _O_WRONLY | _O_BINARY);
+  if (descriptor < 0) return errno == ENOENT ? 0 : with_sharing(errno);
+  _close(descriptor);
+  return 0;
 }
 
 std::size_t open_file_allowance() {

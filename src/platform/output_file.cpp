@@ -61,6 +61,14 @@ int open_output(const std::string& path, OutputFile& output) {
   return fs::create_for_writing(path, output.file);
 }
 
+int open_new_output(const std::string& path, OutputFile& output) {
+  if (!reserve_output_buffer(output)) return ENOMEM;
+  output.used = 0;
+  output.error = 0;
+  output.written = 0;
+  return fs::create_new(path, output.file);
+}
+
 int open_output_in_memory(std::string& memory, OutputFile& output) {
   if (!reserve_output_buffer(output)) return ENOMEM;
   output.used = 0;

@@ -35,6 +35,9 @@ bool reserve_output_buffer(OutputFile& output);
 // Creates or empties the file; 0 or the error number (ENOMEM when no buffer could be had).
 int open_output(const std::string& path, OutputFile& output);
 
+// Creates the file, EEXIST when the name is taken, and opens it; 0 or the error number.
+int open_new_output(const std::string& path, OutputFile& output);
+
 // Gathers what is written in `memory`, which stays empty until the close; 0 or ENOMEM.
 int open_output_in_memory(std::string& memory, OutputFile& output);
 

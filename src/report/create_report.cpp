@@ -1,6 +1,7 @@
-// The `--report` command: a result table drawn as a page beside it, N.csv giving N.html. The
-// page is written under a temporary name and then put in place of the old one, so that a failed
-// run leaves the page that was there.
+// The `--report` command: a result table drawn as a page beside it, N.csv giving N.html, and as
+// a workbook N.xlsx. Each is written under a temporary name of its own and then put in place of
+// the old one, so that a failed run leaves the file that was there; a file named as the page that
+// is not one of its pages is replaced only after a clear yes.
 #include <cerrno>
 #include <new>
 #include <string>
@@ -10,6 +11,7 @@
 #include "main/commands.h"
 #include "main/exit_code.h"
 #include "messages/messages.h"
+#include "overwrite/overwrite_question.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "report/period_labels.h"
@@ -39,23 +41,59 @@ ExitCode report_with_hint(std::string_view message, std::initializer_list<consol
   return ExitCode::output_failed;
 }
 
-ExitCode write_page(const std::string& html, const std::string& page_name) {
-  const std::string temporary = page_name + ".tmp";
-  fs::File file;
-  if (const int error = fs::create_for_writing(temporary, file); error != 0) {
-    return report_with_hint(msg::open_failed, {temporary, temporary}, error);
+// True when the open file was written by the report: its head holds the mark.
+bool is_own_page(fs::File& page) {
+  char head[2048];
+  std::size_t size = 0;
+  while (size < sizeof head) {
+    const long long count = fs::read_block(page, head + size, sizeof head - size);
+    if (count <= 0) break;
+    size += static_cast<std::size_t>(count);
   }
-  int error = fs::write_all(file, html.data(), html.size());
-  const int close_error = fs::close_file(file);
-  if (error == 0) error = close_error;
-  if (error != 0) {
-    fs::remove_file(temporary);
+  return std::string_view(head, size).find(report::page_mark) != std::string_view::npos;
+}
+
+// Asks before a file that is not a page of the report is replaced: ok with `replace` telling
+// whether to go on.
+ExitCode confirm_replacing(const std::string& page_name, bool& replace) {
+  replace = true;
+  fs::File existing;
+  if (fs::open_for_reading(page_name, existing) != 0 || is_own_page(existing)) return ExitCode::ok;
+  fs::close_file(existing);
+  return confirm_overwrite(page_name, replace);
+}
+
+// Writes the page (or with `ask_unless_own` false the workbook, which holds no mark) unless the
+// user keeps the file of its name; `written` tells which.
+ExitCode write_page(const std::string& html, const std::string& page_name, bool ask_unless_own, bool& written) {
+  written = false;
+  // Under the lock, as every output of the folder is written: the temporary files that killed
+  // runs leave are then known to be no other run's.
+  fs::File lock;
+  if (const ExitCode status = lock_folder_for_writing(lock); status != ExitCode::ok) return status;
+  bool replace = true;
+  if (ask_unless_own) {
+    if (const ExitCode status = confirm_replacing(page_name, replace); !replace) return status;
+  }
+
+  PendingOutput pending;
+  OutputFile page;
+  if (const int error = open_pending_output(page_name, pending, page); error != 0) {
+    if (error == ENOMEM) {
+      console::report(msg::no_memory, ENOMEM);
+      return ExitCode::no_memory;
+    }
+    return report_with_hint(msg::open_failed, {page_name, page_name}, error);
+  }
+  write_text(page, html);
+  if (const int error = close_output_durably(page); error != 0) {
     return report_with_hint(msg::write_failed, {}, error);
   }
-  if (error = fs::replace_file(temporary, page_name); error != 0) {
-    fs::remove_file(temporary);
+  if (const int error = put_in_place(pending); error != 0) {
     return report_with_hint(msg::report_replace_failed, {page_name}, error);
   }
+  fs::sync_working_folder();
+  written = true;
   return ExitCode::ok;
 }
 
@@ -85,7 +123,8 @@ ExitCode write_workbook(const report::ReportTable& table, std::int32_t number, c
     console::report(msg::no_memory, ENOMEM);
     return ExitCode::no_memory;
   }
-  if (const ExitCode status = write_page(xlsx, workbook_name); status != ExitCode::ok) return status;
+  bool written = false;
+  if (const ExitCode status = write_page(xlsx, workbook_name, false, written); status != ExitCode::ok) return status;
   console::print(console::Stream::out, msg::workbook_written, {workbook_name});
   log_report_run(table_name, page_name);
   return ExitCode::ok;
@@ -121,7 +160,10 @@ ExitCode create_report(std::string_view table_word) {
     console::report(msg::no_memory, ENOMEM);
     return ExitCode::no_memory;
   }
-  if (const ExitCode status = write_page(html, page_name); status != ExitCode::ok) return status;
+  bool written = false;
+  if (const ExitCode status = write_page(html, page_name, true, written); status != ExitCode::ok || !written) {
+    return status;
+  }
   console::print(console::Stream::out, msg::report_written, {page_name});
   // The page's buffer is where the workbook is built.
   return write_workbook(table, number, table_name, page_name, html);

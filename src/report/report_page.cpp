@@ -541,6 +541,7 @@ void build_report_page(const ReportTable& table, std::string_view table_name, st
   for (std::size_t row = 0; row < rows; ++row) page.changes[row] = row_change(row_values(table, row));
 
   html.append(page_head);
+  html.append(page_mark);
   html.append("<title>");
   html.append(text::title);
   append_escaped(html, table_name);

@@ -37,6 +37,10 @@ struct ChartGroup {
 std::vector<RowKind> row_kinds(const ReportTable& table);
 std::vector<ChartGroup> chart_groups(const ReportTable& table, std::span<const RowKind> kinds);
 
+// The line in the head of every page the report writes, by which it knows a page of its own that
+// it may replace without asking.
+inline constexpr std::string_view page_mark = "<meta name=\"generator\" content=\"pricetrack --report\">\n";
+
 // The page for `table`, read from the file `table_name`, appended to `html`. `labels` name the
 // periods (UTF-8, one per column of values); a period without one is shown by its number from 1.
 // Throws std::bad_alloc when no memory is left.

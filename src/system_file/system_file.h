@@ -1,7 +1,7 @@
 // The system file "files.dat": one run counter per kind of output file, the run number and
-// output file name taken from it, and the counter's update through "files.dat.bak". A run holds
-// the lock "files.dat.lock" from the opening until the update is over, so that runs in one
-// folder never take the same number.
+// output file name taken from it, and the counter's update through "files.dat.bak", which also
+// puts the run's output in place. A run holds the lock "files.dat.lock" from the opening until
+// the update is over, so that runs in one folder never take the same number.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 #include "main/exit_code.h"
 #include "platform/file_system.h"
+#include "platform/output_file.h"
 
 namespace pricetrack {
 
@@ -27,6 +28,35 @@ struct SystemFile {
   std::int32_t run_number = 0;
 };
 
+// An output written under a temporary name beside its final one (see `temporary_prefix`) and
+// put in place whole, so that a run that fails or is killed leaves the old file, or none.
+struct PendingOutput {
+  std::string final_name;
+  std::string temporary_name;  // empty once put in place
+
+  PendingOutput() = default;
+  PendingOutput(const PendingOutput&) = delete;
+  PendingOutput& operator=(const PendingOutput&) = delete;
+  ~PendingOutput();  // a temporary file never put in place is removed
+};
+
+// The temporary files of outputs are named "~pricetrack-", the final name, "-", a number and
+// ".tmp". Those of a run that was killed are removed by the next run that takes the lock.
+inline constexpr std::string_view temporary_prefix = "~pricetrack-";
+inline constexpr std::string_view temporary_suffix = ".tmp";
+
+// Creates the temporary file of `final_name` and opens `output` on it; 0 or the error number,
+// EISDIR for a folder and EACCES for a file this user may not write under that name. Called
+// under the lock.
+int open_pending_output(const std::string& final_name, PendingOutput& pending, OutputFile& output);
+
+// Puts the written and closed output in place of its final name: 0 or the error number.
+int put_in_place(PendingOutput& pending);
+
+// The lock of the folder, for a run that writes an output without a number; temporary files
+// left by killed runs are removed. output_failed when the lock cannot be had (reported).
+ExitCode lock_folder_for_writing(fs::File& lock);
+
 // Takes the lock and opens "files.dat", creating it with three zero counters only when it is
 // missing; no_memory or output_failed (each reported), the latter also for a lock that cannot be
 // had, a leftover backup, and a files.dat that cannot be read or is protected from writing.
@@ -41,6 +71,10 @@ ExitCode next_file_name(SystemFile& system_file, std::string_view key, std::stri
 // no_memory (files.dat untouched) or output_failed (each reported). The lock is kept until
 // `system_file` goes, so that the run's line in the run log follows under it.
 ExitCode update_system_file(SystemFile& system_file, std::string_view key);
+
+// The same, and the written and closed `output` is put in place within the update: both happen,
+// or neither (output_failed, reported, the old file and the old counter kept).
+ExitCode update_system_file(SystemFile& system_file, std::string_view key, PendingOutput& output);
 
 // The counter of `key` as it stands, read under the lock and left unchanged: the number of the
 // newest output file of that kind, 0 when none was written (also when there is no files.dat).

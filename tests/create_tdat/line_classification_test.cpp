@@ -163,16 +163,6 @@ TEST(FieldText, StopsAtTheClosingQuoteOrTheSeparator) {
   EXPECT_EQ(field_text("a;b", 3, ';'), "");
 }
 
-TEST(Reply, DeclinesOnTheLettersOfTheNKey) {
-  // The reply as UTF-8; in which sets the bytes typed were read is the console's concern.
-  for (const char* reply : {"n\n", "N", "no", "NO\n", "нет\n", "Нет", "НЕТ", "н", "т\n", "Т", "тет"}) {
-    EXPECT_TRUE(reply_declines(reply)) << reply;
-  }
-  for (const char* reply : {"", "\n", "y\n", "Y", "yes", "да\n", "Да", " n", " нет", "\xD0", "\xD1", "ь", "р"}) {
-    EXPECT_FALSE(reply_declines(reply)) << reply;
-  }
-}
-
 TEST(SaturatingAdd, StopsAtTheLargestValue) {
   EXPECT_EQ(saturating_add(2147483600, 100), std::numeric_limits<std::int32_t>::max());
   EXPECT_EQ(saturating_add(-1, 5), 4);

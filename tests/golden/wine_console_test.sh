@@ -127,5 +127,21 @@ for code_page in 866 1251 65001; do
   done
 done
 
+# "pricetrack -o price.csv > log.txt" in a console: the question shows on the screen, where the
+# reply is typed, and the log keeps it too.
+fresh_work
+on_terminal нет "$(printf '%q ' "$wine" cmd /c "$windows_exe -o price.csv > log.txt")"
+expect "question on the screen with standard output in a file" shows "Продолжить обработку [Y/n]?"
+expect "\"нет\" declines with standard output in a file" kept_old
+expect "question in the log too" grep -q -F "$(printf '[Y/n]? ')" log.txt
+
+# A long reply is read to its end: the next line typed goes to the command after the tool, and
+# no rest of the reply runs as a command of its own.
+fresh_work
+on_terminal "$(printf 'нет, не надо, не трогать\rnext')" \
+  "$(printf '%q ' "$wine" cmd /v:on /c "$windows_exe -o price.csv & set /p rest= & echo [!rest!]")"
+expect "a long reply declines" kept_old
+expect "the line after a long reply is left for the shell" shows "[next]"
+
 echo "wine console: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

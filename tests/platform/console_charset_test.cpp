@@ -35,6 +35,7 @@ void write_counted_list() {
 // What `-o p.csv` shows up to the question, and after it when the reply continues.
 const std::string question =
     "Обработка файла \"p.csv\"...\n"
+    "Файл 1.tdat уже существует.\n"
     "Данный файл уже был обработан - продолжение уничтожит все данные в нём.\n"
     "Продолжить обработку [Y/n]? ";
 const std::string counted =
@@ -46,10 +47,12 @@ struct Reply {
   const char* typed;  // UTF-8, typed in the terminal's set
   bool declines;
 };
-// The N key types т in the Russian layout; a mistaken decline loses nothing.
+// The N key types т in the Russian layout; a mistaken decline loses nothing, so only a clear
+// yes replaces the file.
 constexpr Reply replies[] = {
-    {"нет", true}, {"н", true},  {"Н", true},  {"т", true}, {"Т", true},
-    {"n", true},   {"да", false}, {"y", false}, {"", false},
+    {"нет", true}, {"н", true},    {"Н", true},   {"т", true},  {"Т", true},  {"n", true},
+    {" нет", true}, {"отмена", true}, {"1", true}, {"???", true}, {"да", false}, {"Да", false},
+    {"y", false},  {" д", false},  {"", false},
 };
 
 struct Terminal {
@@ -136,8 +139,36 @@ TEST(TerminalWithPricetrackCharset, TheVariableWinsOverTheLocale) {
   }
 }
 
-// A reply from a pipe or a file may be in any set a user's text comes in: it declines when it
-// does in any of them. Standard output, a pipe, keeps the CP866 bytes unless the variable names
+// "pricetrack -o p.csv > log.txt" at a terminal: the question shows on the terminal, where the
+// reply is typed, as well as in the log; with standard error redirected too it goes to the
+// terminal itself.
+TEST(QuestionOnTheTerminal, ShowsWhereTheReplyIsTypedWhenOutputIsRedirected) {
+  ASSERT_FALSE(testing_support::test_locales().empty());
+  const std::string asked = question.substr(question.find("Файл"));
+  for (const bool err_off_terminal : {false, true}) {
+    for (const Reply& reply : {Reply{"нет", true}, Reply{"да", false}}) {
+      SCOPED_TRACE(std::string(err_off_terminal ? "> log 2> errors, " : "> log, ") + reply.typed);
+      testing_support::ScratchDir scratch;
+      write_counted_list();
+      ToolRun run;
+      run.words = {"-o", "p.csv"};
+      run.environment = {"LC_ALL=ru_RU.KOI8-R"};
+      run.terminal = true;
+      run.out_off_terminal = true;
+      run.err_off_terminal = err_off_terminal;
+      run.input = in_charset(std::string(reply.typed) + "\n", "KOI8-R");
+      const auto shown = run_tool(run);
+      EXPECT_EQ(shown.exit_code, 0);
+      EXPECT_EQ(shown.out, in_charset(asked, "KOI8-R"));
+      EXPECT_EQ(shown.off_terminal_out, in_charset(question + (reply.declines ? "" : counted), "CP866"));
+      EXPECT_EQ(shown.off_terminal_err, "");
+      EXPECT_EQ(read_file("1.tdat"), reply.declines ? old_count_file : new_count_file);
+    }
+  }
+}
+
+// A reply from a pipe or a file may be in any set a user's text comes in: it replaces the file
+// only when it says yes in one of them and no in none. Standard output, a pipe, keeps the CP866 bytes unless the variable names
 // a set.
 TEST(PipedReply, DeclinesInAnySetItMayBeIn) {
   ASSERT_FALSE(testing_support::test_locales().empty());
@@ -163,6 +194,15 @@ TEST(PipedReply, DeclinesInAnySetItMayBeIn) {
       {"C", "", byte_order_mark + "да\n", false},
       {"ru_RU.KOI8-R", "", in_charset("да\n", "KOI8-R"), false},
       {"ru_RU.CP1251", "", in_charset("да\n", "CP1251"), false},
+      {"C", "", in_charset(" нет\n", "CP866"), true},
+      {"C", "", " нет\n", true},
+      {"C", "", in_charset("отмена\n", "CP866"), true},
+      {"C", "", "отмена\n", true},
+      {"C", "", "???\n", true},
+      {"C", "", "1\n", true},
+      {"C", "", "\xFF\xFE\n", true},
+      {"ru_RU.UTF-8", "", in_charset("да\n", "CP866"), false},
+      {"C", "", "да\n", false},
       {"C", "", "y\n", false},
       {"C", "", "\n", false},
   };

@@ -189,15 +189,15 @@ std::optional<FileState> state_of(const stdfs::path& path) {
                    info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec, info.st_ino};
 }
 
-std::map<std::string, FileState> folder_state(const stdfs::path& folder) {
-  std::map<std::string, FileState> files;
+// The temporary files of outputs that a run leaves when it is killed before its update.
+std::vector<std::string> temporary_files(const stdfs::path& folder) {
+  std::vector<std::string> names;
   for (const auto& entry : stdfs::directory_iterator(folder)) {
-    files[entry.path().filename().string()] = *state_of(entry.path());
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("~pricetrack-") && name.ends_with(".tmp")) names.push_back(name);
   }
-  return files;
+  return names;
 }
-
-std::string backup_message() { return std::string(pricetrack::msg::backup_left_over) + "\n"; }
 
 // A folder in which -o, -a and -c runs are killed at random moments. Each output kind has
 // one expected complete content per input; a counter must always name a complete file, and
@@ -233,9 +233,9 @@ class KilledRuns {
     for (const auto& command : commands()) durations_.push_back(time_of(command));
   }
 
-  // Kills one run of a random command at a random moment of its usual length, then checks
-  // the folder; a backup left behind must stop the next run, and is then cleared up as the
-  // message asks a user to.
+  // Stops one run of a random command at a random moment of its usual length, by Ctrl+C, a
+  // stop request or a kill, then checks the folder; the next run must finish an update that the
+  // kill cut short and leave no temporary file behind.
   void kill_one(int round) {
     const auto all = commands();
     const std::size_t which = std::uniform_int_distribution<std::size_t>(0, all.size() - 1)(random_);
@@ -246,11 +246,13 @@ class KilledRuns {
     const auto delay = std::chrono::microseconds(
         static_cast<long>(std::uniform_real_distribution<double>(earliest, 1.2 * usual)(random_)));
     const auto begin = Clock::now();
+    constexpr int signals[] = {SIGKILL, SIGINT, SIGTERM};
+    const int signal = signals[std::uniform_int_distribution<std::size_t>(0, std::size(signals) - 1)(random_)];
     const Run run = start(binary, folder_, io_, "killed", all[which], "y\n");
     int status = 0;
     while (waitpid(run.pid, &status, WNOHANG) == 0) {
       if (Clock::now() - begin < delay) continue;
-      kill(run.pid, SIGKILL);
+      kill(run.pid, signal);
       waitpid(run.pid, &status, 0);
       break;
     }
@@ -262,16 +264,12 @@ class KilledRuns {
       durations_[which] = 0.8 * durations_[which] + 0.2 * took;
     }
 
-    if (stdfs::exists(folder_ / "files.dat.bak")) {
-      ++backups_left;
-      ASSERT_NO_FATAL_FAILURE(check_backup_stops_a_run());
-      clear_backup();
-    }
-    ASSERT_NO_FATAL_FAILURE(check_counters());
+    ASSERT_NO_FATAL_FAILURE(check_next_run_cleans_up());
   }
 
   // Runs each command once with the fault library killing it just before the call that
-  // `rule` names ("{out}" stands for the output file of the run), then checks the folder.
+  // `rule` names ("{out}" stands for the output file of the run, "{tmp}" for the temporary file
+  // it is written to), then checks the folder.
   void kill_at(const std::string& rule) {
     for (const auto& command : commands()) {
       SCOPED_TRACE(command[0] + " " + command[1]);
@@ -280,6 +278,9 @@ class KilledRuns {
                               : command[0] == "-a" ? std::to_string(counters.average + 1) + ".adat"
                                                    : std::to_string(counters.result + 1) + ".csv";
       std::string filled_rule = rule;
+      if (const std::size_t at = filled_rule.find("{tmp}"); at != std::string::npos) {
+        filled_rule.replace(at, 5, "~pricetrack-" + out + "-1.tmp");
+      }
       if (const std::size_t at = filled_rule.find("{out}"); at != std::string::npos) {
         filled_rule.replace(at, 5, out);
       }
@@ -288,12 +289,7 @@ class KilledRuns {
                                             "PRICETRACK_FAULT=" + filled_rule + ",signal=KILL"}));
       EXPECT_EQ(outcome.exit_code, 128 + SIGKILL) << "the run never reached the step\n" << outcome.out << outcome.err;
       ++killed;
-      if (stdfs::exists(folder_ / "files.dat.bak")) {
-        ++backups_left;
-        ASSERT_NO_FATAL_FAILURE(check_backup_stops_a_run());
-        clear_backup();
-      }
-      ASSERT_NO_FATAL_FAILURE(check_counters());
+      ASSERT_NO_FATAL_FAILURE(check_next_run_cleans_up());
     }
   }
 
@@ -336,27 +332,29 @@ class KilledRuns {
     return std::chrono::duration<double, std::micro>(end - begin).count();
   }
 
-  void check_backup_stops_a_run() {
-    const auto before = folder_state(folder_);
+  // After a kill: the folder is consistent as the kill left it, with files.dat.bak standing in
+  // for a files.dat that an update cut short; the next run finishes that update, saying how, runs
+  // to its end and leaves neither the backup nor any temporary file.
+  void check_next_run_cleans_up() {
+    const bool backup = stdfs::exists(folder_ / "files.dat.bak");
+    const bool complete = read_counters(folder_ / "files.dat").has_value();
+    if (backup) {
+      ++backups_left;
+      if (!complete) ++restored;
+    } else {
+      ASSERT_NO_FATAL_FAILURE(check_counters());
+    }
     const auto all = commands();
     const auto& command = all[std::uniform_int_distribution<std::size_t>(0, all.size() - 1)(random_)];
     const Outcome outcome = run_to_end(tool, folder_, io_, command, "y\n");
-    EXPECT_EQ(outcome.exit_code, 3);
-    const std::string opening =
-        command[0] == "-o" ? filled(pricetrack::msg::processing_file, {command[1]}) : "";
-    EXPECT_EQ(outcome.out, opening + backup_message());
-    EXPECT_EQ(outcome.err, "");
-    EXPECT_TRUE(folder_state(folder_) == before) << "a run changed the folder despite the backup";
-  }
-
-  // Keeps files.dat when it is complete, else takes the backup's counters back.
-  void clear_backup() {
-    if (read_counters(folder_ / "files.dat")) {
-      stdfs::remove(folder_ / "files.dat.bak");
-    } else {
-      ++restored;
-      stdfs::rename(folder_ / "files.dat.bak", folder_ / "files.dat");
-    }
+    ASSERT_EQ(outcome.exit_code, 0) << outcome.out << outcome.err;
+    const std::string said = !backup     ? ""
+                             : complete ? std::string(pricetrack::msg::backup_removed)
+                                        : std::string(pricetrack::msg::backup_restored);
+    EXPECT_EQ(outcome.err.substr(0, said.size()), said) << outcome.err;
+    EXPECT_FALSE(stdfs::exists(folder_ / "files.dat.bak"));
+    EXPECT_TRUE(temporary_files(folder_).empty()) << temporary_files(folder_)[0];
+    ASSERT_NO_FATAL_FAILURE(check_counters());
   }
 
   void check_counters() {
@@ -425,14 +423,15 @@ TEST(KilledRuns, AtEachStepOfTheUpdateTheFolderStaysConsistent) {
   ASSERT_NO_FATAL_FAILURE(runs.prepare());
   // The calls of a run from its output's last bytes to the removal of the backup, in order.
   const char* const steps[] = {
-      "call=fsync,path={out}",                         // the output put on the disk
-      "call=close,path={out},mode=w",                  // and closed
+      "call=fsync,path={tmp}",                         // the output put on the disk
+      "call=close,path={tmp},mode=w",                  // and closed
       "call=rename,path=files.dat,to=files.dat.bak",   // back up
       "call=open,path=files.dat.bak,mode=r",           // read the backup
       "call=open,path=files.dat,mode=w",               // write the new files.dat
       "call=fsync,path=files.dat,mode=w",              // flush it
       "call=close,path=files.dat,mode=w",
       "call=fsync,path=.",                             // flush the folder
+      "call=rename,path={tmp},to={out}",               // the output put in place
       "call=unlink,path=files.dat.bak",                // commit
       "call=fsync,path=.,nth=2",                       // flush the removal
   };
@@ -464,6 +463,71 @@ int number_in_last_line(const std::string& out, std::string_view extension) {
   std::size_t start = end;
   while (start > 0 && std::isdigit(static_cast<unsigned char>(out[start - 1]))) --start;
   return start == end ? 0 : std::stoi(out.substr(start, end - start));
+}
+
+// --report stopped at random moments by Ctrl+C, a stop request or a kill: the page is the old
+// one or the new one, whole, and the next report leaves no temporary file.
+TEST(KilledRuns, ReportLeavesTheOldPageOrTheNewOne) {
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  ScratchFolder scratch;
+  const stdfs::path folder = scratch.path() / "work";
+  stdfs::create_directory(folder);
+  std::string table;
+  for (int row = 1; row <= 3000; ++row) {
+    table.append("0").append(std::to_string(row % 10)).append(". Row ").append(std::to_string(row)).append(",1,2,3\n");
+  }
+  write_file(folder / "1.csv", table);
+  ASSERT_EQ(run_to_end(tool, folder, scratch.path(), {"--report", "1"}).exit_code, 0);
+  const std::string page = read_file(folder / "1.html").value();
+  const auto begin = Clock::now();
+  ASSERT_EQ(run_to_end(tool, folder, scratch.path(), {"--report", "1"}).exit_code, 0);
+  const double usual = std::chrono::duration<double, std::micro>(Clock::now() - begin).count();
+  constexpr int signals[] = {SIGKILL, SIGINT, SIGTERM};
+  for (int round = 0; round < 60; ++round) {
+    const int signal = signals[round % 3];
+    const auto delay = std::chrono::microseconds(
+        static_cast<long>(std::uniform_real_distribution<double>(0.0, 1.2 * usual)(random)));
+    const auto started = Clock::now();
+    const auto run = start(tool, folder, scratch.path(), "killed", {"--report", "1"});
+    int status = 0;
+    while (waitpid(run.pid, &status, WNOHANG) == 0) {
+      if (Clock::now() - started < delay) continue;
+      kill(run.pid, signal);
+      waitpid(run.pid, &status, 0);
+      break;
+    }
+    ASSERT_EQ(read_file(folder / "1.html"), page) << "round " << round;
+    const Outcome next = run_to_end(tool, folder, scratch.path(), {"--report", "1"});
+    ASSERT_EQ(next.exit_code, 0) << next.out << next.err;
+    EXPECT_TRUE(temporary_files(folder).empty()) << "round " << round;
+  }
+  scratch.keep = HasFailure();
+}
+
+// Reports of one table started at once, as a page refreshed from several windows: each writes
+// the whole page and none fails for another's temporary file.
+TEST(RunsTogether, ReportsOfOneTableAllWriteTheWholePage) {
+  constexpr int runs = 12;
+  ScratchFolder scratch;
+  const stdfs::path folder = scratch.path() / "work";
+  stdfs::create_directory(folder);
+  std::string table;
+  for (int row = 1; row <= 400; ++row) {
+    table.append("0").append(std::to_string(row % 10)).append(". Row ").append(std::to_string(row)).append(",1,2,3\n");
+  }
+  write_file(folder / "1.csv", table);
+  const auto outcomes = run_together(folder, scratch.path(), std::vector<std::vector<std::string>>(runs, {"--report", "1"}));
+  for (const Outcome& outcome : outcomes) {
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.out << outcome.err;
+    EXPECT_EQ(outcome.out, filled(pricetrack::msg::report_written, {"1.html"}) +
+                               filled(pricetrack::msg::workbook_written, {"1.xlsx"}));
+  }
+  const std::string page = read_file(folder / "1.html").value_or("");
+  EXPECT_TRUE(page.ends_with("</html>\n")) << page.substr(page.size() > 100 ? page.size() - 100 : 0);
+  EXPECT_TRUE(temporary_files(folder).empty());
+  scratch.keep = HasFailure();
 }
 
 TEST(RunsTogether, EachRunTakesANumberOfItsOwnAndWritesItsWholeFile) {

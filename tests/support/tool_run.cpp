@@ -113,8 +113,8 @@ ToolResult run_tool(const ToolRun& run) {
     check(write(terminal, run.input.data(), run.input.size()) == static_cast<ssize_t>(run.input.size()),
           "typing");
     child_in = user_side;
-    out.child = user_side;
-    err.child = user_side;
+    out = run.out_off_terminal ? open_sink(Sink::pipe) : StreamEnds{user_side, -1};
+    err = run.err_off_terminal ? open_sink(Sink::pipe) : StreamEnds{user_side, -1};
   } else {
     int input[2];
     check(pipe(input) == 0, "pipe");
@@ -138,14 +138,15 @@ ToolResult run_tool(const ToolRun& run) {
     execve(PRICETRACK_BINARY, argv.data(), envp.data());
     _exit(127);
   }
-  for (const int descriptor : {child_in, out.child, err.child}) close(descriptor);
-  if (run.terminal) err.child = -1;
+  close(child_in);
+  if (out.child != child_in) close(out.child);
+  if (err.child != child_in) close(err.child);
 
   ToolResult result;
   std::vector<std::pair<int, std::string*>> sources;
   if (terminal >= 0) sources.emplace_back(terminal, &result.out);
-  if (out.parent >= 0) sources.emplace_back(out.parent, &result.out);
-  if (err.parent >= 0) sources.emplace_back(err.parent, &result.err);
+  if (out.parent >= 0) sources.emplace_back(out.parent, run.terminal ? &result.off_terminal_out : &result.out);
+  if (err.parent >= 0) sources.emplace_back(err.parent, run.terminal ? &result.off_terminal_err : &result.err);
   drain(std::move(sources));
   int status = 0;
   waitpid(child, &status, 0);

@@ -21,11 +21,17 @@ struct ToolRun {
   bool terminal = false;  // standard input, output and error on one pseudo-terminal
   Sink out = Sink::pipe;
   Sink err = Sink::pipe;
+  // With `terminal`: standard output or error on a pipe instead, as after "> log.txt" or
+  // "2> errors.txt" typed at the terminal.
+  bool out_off_terminal = false;
+  bool err_off_terminal = false;
 };
 
 struct ToolResult {
   std::string out;  // on a terminal: everything it showed
   std::string err;
+  std::string off_terminal_out;  // what went to the pipes of `out_off_terminal` and
+  std::string off_terminal_err;  // `err_off_terminal`
   int exit_code = -1;  // -1 when the tool did not exit by itself
 };
 

@@ -42,8 +42,9 @@ struct Outcome {
   std::string err;
 };
 
-// Runs the tool in `folder`, as "nobody" when the test runs as root.
-Outcome run_tool(const stdfs::path& folder, const stdfs::path& io, const std::vector<std::string>& words) {
+// Runs the tool in `folder`, as "nobody" when the test runs as root, a member of `groups` only.
+Outcome run_tool(const stdfs::path& folder, const stdfs::path& io, const std::vector<std::string>& words,
+                 const std::vector<gid_t>& groups = {}) {
   std::vector<std::string> argv_text = {"pricetrack"};
   argv_text.insert(argv_text.end(), words.begin(), words.end());
   std::vector<char*> argv;
@@ -60,7 +61,8 @@ Outcome run_tool(const stdfs::path& folder, const stdfs::path& io, const std::ve
         dup2(err_fd, 2) < 0 || chdir(folder.c_str()) != 0) {
       _exit(126);
     }
-    if (running_as_root() && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)) {
+    if (running_as_root() &&
+        (setgroups(groups.size(), groups.data()) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)) {
       _exit(126);
     }
     setenv("LC_ALL", "C", 1);
@@ -117,8 +119,9 @@ TEST(ForeignFiles, RunWorksThroughThemOrStopsChangingNothing) {
        opening + hint, lock_failed + system_error(EACCES)},
       {"folder in place of the lock file", {{"files.dat.lock", 0755, true}}, false, {"-a", "1"}, 3, hint,
        lock_failed + system_error(EISDIR)},
-      {"files.dat of another user, readable by all", {{"files.dat", 0644}}, true, {"-o", "p.csv"}, 3,
-       opening + read_only, ""},
+      // In a folder that both may write, another user's files.dat is replaced, as the update
+      // always does, and keeps its bits: it is no protected file.
+      {"files.dat of another user, readable by all", {{"files.dat", 0644}}, true, {"-o", "p.csv"}, 0, "", ""},
       {"files.dat that nobody may write", {{"files.dat", 0444}}, false, {"-a", "1"}, 3, read_only, ""},
       {"files.dat that may not be read", {{"files.dat", 0000}}, false, {"-o", "p.csv"}, 3, opening,
        unreadable + system_error(EACCES)},
@@ -168,12 +171,97 @@ TEST(ForeignFiles, RunWorksThroughThemOrStopsChangingNothing) {
       EXPECT_EQ(after["5.tdat"], count_file);
       EXPECT_EQ(after["files.dat"], "last_temp_file 5\nlast_average_file 2\nlast_result_file 7\n");
       EXPECT_EQ(after.count("files.dat.bak"), 0u);
+      struct stat info;
+      ASSERT_EQ(stat((folder / "files.dat").c_str(), &info), 0);
+      const mode_t expected_bits = std::string_view(test.entries[0].name) == "files.dat" ? test.entries[0].mode : 0666;
+      EXPECT_EQ(info.st_mode & 07777, expected_bits) << "files.dat lost its permission bits";
     } else {
       EXPECT_EQ(outcome.out, expected_out);
       EXPECT_TRUE(after == before) << "the run changed the folder";
     }
     stdfs::remove_all(scratch);
   }
+}
+
+// A folder that a group shares: a run of one member replaces files.dat, which keeps its group
+// and bits, so that the next member's run, another user's, goes on as well.
+TEST(ForeignFiles, SharedFolderKeepsTheGroupAndBitsOfFilesDat) {
+  if (!running_as_root()) GTEST_SKIP() << "needs root to run as two users";
+  const group* shared = getgrnam("users");
+  if (shared == nullptr) GTEST_SKIP() << "no group \"users\"";
+  const gid_t group_id = shared->gr_gid;
+  char pattern[] = "/tmp/pricetrack-shared-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const stdfs::path scratch = pattern;
+  const stdfs::path folder = scratch / "work";
+  stdfs::create_directory(folder);
+  write_file(folder / "p.csv", price_list);
+  write_file(folder / "files.dat", counters);
+  write_file(folder / "files.dat.lock", "");
+  ASSERT_EQ(chown(folder.c_str(), 0, group_id), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 02775), 0);
+  for (const char* name : {"p.csv", "files.dat", "files.dat.lock"}) {
+    ASSERT_EQ(chown((folder / name).c_str(), 0, group_id), 0);
+    ASSERT_EQ(chmod((folder / name).c_str(), 0664), 0);
+  }
+  const Outcome member = run_tool(folder, scratch, {"-o", "p.csv"}, {group_id});
+  if (member.exit_code == 126 || member.exit_code == 127) {
+    stdfs::remove_all(scratch);
+    GTEST_SKIP() << "the built tool cannot be started as another user here";
+  }
+  EXPECT_EQ(member.exit_code, 0) << member.out << member.err;
+  struct stat info;
+  ASSERT_EQ(stat((folder / "files.dat").c_str(), &info), 0);
+  EXPECT_EQ(info.st_gid, group_id);
+  EXPECT_EQ(info.st_mode & 07777, 0664u);
+  EXPECT_EQ(info.st_uid, nobody);  // replaced, not written in place
+
+  // The other member: root, whose run would pass any bits, is kept to them by the check.
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    const int null_fd = open("/dev/null", O_RDWR);
+    dup2(null_fd, 0);
+    dup2(null_fd, 1);
+    execl(PRICETRACK_BINARY, "pricetrack", "-o", "p.csv", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(stat((folder / "files.dat").c_str(), &info), 0);
+  EXPECT_EQ(info.st_gid, group_id);
+  EXPECT_EQ(info.st_mode & 07777, 0664u);
+  EXPECT_EQ(read_file(folder / "files.dat"), "last_temp_file 6\nlast_average_file 2\nlast_result_file 7\n");
+  stdfs::remove_all(scratch);
+}
+
+// files.dat as a link to counters kept elsewhere: the link stays, and the file it points to is
+// what the update replaces, its backup beside it.
+TEST(ForeignFiles, LinkedFilesDatIsFollowed) {
+  testing_support::ScratchDir scratch;
+  stdfs::create_directory("shared");
+  write_file("shared/counters.dat", counters);
+  stdfs::create_symlink("shared/counters.dat", "files.dat");
+  write_file("p.csv", price_list);
+  for (int run = 0; run < 2; ++run) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int null_fd = open("/dev/null", O_RDWR);
+      dup2(null_fd, 0);
+      dup2(null_fd, 1);
+      execl(PRICETRACK_BINARY, "pricetrack", "-o", "p.csv", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_TRUE(stdfs::is_symlink("files.dat"));
+  EXPECT_EQ(read_file("shared/counters.dat"), "last_temp_file 6\nlast_average_file 2\nlast_result_file 7\n");
+  EXPECT_FALSE(stdfs::exists("shared/counters.dat.bak"));
+  EXPECT_FALSE(stdfs::exists("files.dat.bak"));
+  EXPECT_EQ(read_file("6.tdat"), count_file);
 }
 
 }  // namespace

@@ -1,0 +1,81 @@
+#include "overwrite/overwrite_question.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+
+#include "messages/messages.h"
+#include "platform/console.h"
+
+namespace pricetrack {
+namespace {
+
+// Enough of a reply to see its first letter after a few blanks; the rest of the line is read
+// and dropped, so that nothing of it is left for the shell.
+constexpr std::size_t reply_limit = 64;
+
+std::string_view without_line_end(std::string_view reply, bool& had_line_end) {
+  had_line_end = reply.ends_with('\n');
+  if (had_line_end) reply.remove_suffix(1);
+  if (reply.ends_with('\r')) reply.remove_suffix(1);
+  return reply;
+}
+
+std::string_view after_blanks(std::string_view reply) {
+  const std::size_t first = reply.find_first_not_of(" \t");
+  return first == std::string_view::npos ? std::string_view() : reply.substr(first);
+}
+
+bool starts_with_any(std::string_view text, std::initializer_list<std::string_view> letters) {
+  return std::any_of(letters.begin(), letters.end(),
+                     [text](std::string_view letter) { return text.starts_with(letter); });
+}
+
+bool reply_declines_clearly(std::string_view reply_utf8) {
+  bool had_line_end = false;
+  return starts_with_any(after_blanks(without_line_end(reply_utf8, had_line_end)),
+                         {"n", "N", "н", "Н", "т", "Т"});
+}
+
+}  // namespace
+
+void print_existing_file_line(std::string_view file_name) {
+  console::print_question(msg::file_exists, {file_name});
+}
+
+bool reply_accepts(std::string_view reply_utf8) {
+  bool had_line_end = false;
+  const std::string_view reply = without_line_end(reply_utf8, had_line_end);
+  if (reply.empty()) return had_line_end;
+  return starts_with_any(after_blanks(reply), {"y", "Y", "д", "Д"});
+}
+
+bool readings_accept(const std::vector<std::string>& readings) {
+  return std::any_of(readings.begin(), readings.end(), [](const std::string& r) { return reply_accepts(r); }) &&
+         std::none_of(readings.begin(), readings.end(),
+                      [](const std::string& r) { return reply_declines_clearly(r); });
+}
+
+ExitCode confirm_overwrite(std::string_view file_name, bool& replace) {
+  replace = false;
+  print_existing_file_line(file_name);
+  console::print_question(msg::overwrite_prompt);
+  std::vector<std::string> readings;
+  bool replied = false;
+  try {
+    replied = console::read_reply(readings, reply_limit);
+  } catch (const std::bad_alloc&) {
+    console::print(console::Stream::out, "\n");
+    console::report(msg::no_memory, ENOMEM);
+    return ExitCode::no_memory;
+  }
+  if (!replied) {
+    // No reply can be read: nothing is replaced without one.
+    console::print(console::Stream::out, "\n");
+    return ExitCode::bad_input;
+  }
+  replace = readings_accept(readings);
+  return ExitCode::ok;
+}
+
+}  // namespace pricetrack
