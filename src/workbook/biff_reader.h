@@ -82,7 +82,7 @@ CellKind number_format_kind(std::uint16_t id, std::u16string_view code, bool has
 // Appends bytes of the workbook's code page as UTF-8.
 void append_code_page_text(std::string_view bytes, std::uint16_t code_page, std::string& utf8);
 
-struct MergedArea {
+struct XlsMergedArea {
   std::uint32_t first_row = 0, last_row = 0;
   std::uint32_t first_column = 0, last_column = 0;
 };
@@ -107,7 +107,7 @@ struct BiffSheetReader {
   std::uint32_t pending_row = 0, pending_column = 0;
   // What the sheet says about itself, gathered as its records pass by.
   std::uint8_t hidden_columns_a_to_f = 0;
-  std::vector<MergedArea> merged;
+  std::vector<XlsMergedArea> merged;
 };
 
 // Starts reading the sheet whose BOF record is at `offset`.

@@ -59,14 +59,14 @@ XlsStatus scan_rows(XlsWorkbook& workbook, std::size_t sheet, NamesCharset chars
   }
   scan.merged = std::move(reader.merged);
   std::sort(scan.merged.begin(), scan.merged.end(),
-            [](const MergedArea& a, const MergedArea& b) { return a.first_row < b.first_row; });
+            [](const XlsMergedArea& a, const XlsMergedArea& b) { return a.first_row < b.first_row; });
   return XlsStatus::ok;
 }
 
 // The row's cells without those a merged area covers (all but its first cell).
 const std::vector<CellValue>& uncovered_cells(XlsSheetText& text) {
   const std::uint32_t row = text.reader.row;
-  std::erase_if(text.active, [row](const MergedArea& area) { return area.last_row < row; });
+  std::erase_if(text.active, [row](const XlsMergedArea& area) { return area.last_row < row; });
   while (text.next_merged < text.merged.size() && text.merged[text.next_merged].first_row <= row) {
     if (text.merged[text.next_merged].last_row >= row) text.active.push_back(text.merged[text.next_merged]);
     ++text.next_merged;
@@ -74,7 +74,7 @@ const std::vector<CellValue>& uncovered_cells(XlsSheetText& text) {
   if (text.active.empty()) return text.reader.cells;
   text.kept.clear();
   for (const CellValue& cell : text.reader.cells) {
-    const bool covered = std::any_of(text.active.begin(), text.active.end(), [&](const MergedArea& a) {
+    const bool covered = std::any_of(text.active.begin(), text.active.end(), [&](const XlsMergedArea& a) {
       return cell.column >= a.first_column && cell.column <= a.last_column &&
              !(row == a.first_row && cell.column == a.first_column);
     });

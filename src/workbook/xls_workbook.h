@@ -44,7 +44,7 @@ XlsStatus open_xls_workbook(const ByteSource& source, XlsWorkbook& workbook);
 // What the first pass learns of a sheet.
 struct XlsSheetScan {
   SheetGeometry geometry;
-  std::vector<MergedArea> merged;
+  std::vector<XlsMergedArea> merged;
   bool unmappable = false;  // some text lacks a character of the names' charset
   std::uint32_t bad_row = 0, bad_column = 0;  // the first such cell
 };
@@ -56,9 +56,9 @@ XlsStatus scan_xls_sheet(XlsWorkbook& workbook, std::size_t sheet, NamesCharset 
 struct XlsSheetText {
   BiffSheetReader reader;
   SheetTextWriter writer;
-  std::vector<MergedArea> merged;  // ascending first rows
+  std::vector<XlsMergedArea> merged;  // ascending first rows
   std::size_t next_merged = 0;
-  std::vector<MergedArea> active;  // the areas the current row crosses
+  std::vector<XlsMergedArea> active;  // the areas the current row crosses
   std::vector<CellValue> kept;     // the row's cells that no merged area covers
   XlsStatus failure = XlsStatus::ok;  // what stopped the reading, when it was no text
 };
