@@ -15,6 +15,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/output_file.h"
+#include "workbook/price_workbook.h"
 
 namespace pricetrack {
 namespace {
@@ -96,11 +97,9 @@ void print_warnings_in_full(const PriceFindings& findings) {
 ExitCode check_price_list(const std::string& price_filename) {
   console::print(Stream::out, msg::check_heading, {price_filename});
 
-  fs::File price_file;
-  if (const int error = fs::open_for_reading(price_filename, price_file); error != 0) {
-    console::report(msg::open_failed, {price_filename, price_filename}, error);
-    console::put_line(msg::next_file);
-    return ExitCode::bad_input;
+  PriceInput input;
+  if (const ExitCode status = open_price_input(price_filename, PriceInputUse::check, input); status != ExitCode::ok) {
+    return status;
   }
 
   std::string count_lines;
@@ -111,9 +110,16 @@ ExitCode check_price_list(const std::string& price_filename) {
   }
   PriceFindings findings;
   PriceListOutcome outcome;
-  if (const ExitCode status =
-          read_price_list(price_filename, price_file, count_file, findings, outcome);
-      status != ExitCode::ok) {
+  if (input.workbook != nullptr) {
+    print_workbook_survey(*input.workbook);
+    const ExitCode status =
+        read_price_list(price_filename, input.workbook->text.producer, count_file, findings, outcome);
+    if (const ExitCode made = workbook_text_outcome(price_filename, *input.workbook); made != ExitCode::ok) {
+      return made;
+    }
+    if (status != ExitCode::ok) return status;
+  } else if (const ExitCode status = read_price_list(price_filename, input.file, count_file, findings, outcome);
+             status != ExitCode::ok) {
     return status;
   }
   if (outcome.separator == 0) {
@@ -134,12 +140,13 @@ ExitCode check_price_list(const std::string& price_filename) {
     console::print(Stream::out, "%s", {console::FileText{rest.substr(0, end)}});
     rest.remove_prefix(end);
   }
-  if (!has_findings(findings)) {
+  if (!has_findings(findings) && !(input.workbook != nullptr && has_workbook_warnings(*input.workbook))) {
     console::print(Stream::out, msg::check_no_warnings);
     return ExitCode::ok;
   }
   console::print(Stream::out, msg::check_warnings_heading);
   print_warnings_in_full(findings);
+  if (input.workbook != nullptr) print_workbook_warnings(*input.workbook, Stream::out);
   return ExitCode::warnings;
 }
 

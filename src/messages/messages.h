@@ -141,6 +141,58 @@ inline constexpr auto check_place_quantity = cp866("  строка %d: \"%s\" у
 inline constexpr auto check_place_name = cp866("  строка %d: \"%s\"\n");
 inline constexpr auto check_more_places = cp866("  и ещё %d\n");
 
+// Workbooks (.xlsx, .ods) read as price lists: the sheet read, the names' charset, and what
+// makes a workbook unreadable, each with what to do.
+inline constexpr auto workbook_sheet_read = cp866("Лист \"%s\" (%d из %d)\n");
+inline constexpr auto workbook_no_such_sheet = cp866(
+    "В книге \"%s\" нет листа \"%s\": укажите имя листа или его номер, например \"%s#1\"\n");
+inline constexpr auto workbook_encrypted = cp866(
+    "Книга \"%s\" защищена паролем (зашифрована) и не читается: откройте её, снимите пароль "
+    "(Файл - Сведения - Защитить книгу) и сохраните книгу заново\n");
+inline constexpr auto workbook_xlsb = cp866(
+    "Книга \"%s\" сохранена в двоичном формате .xlsb, который программа не читает: сохраните её "
+    "как \"Книга Excel (.xlsx)\"\n");
+inline constexpr auto workbook_xls = cp866(
+    "Книга \"%s\" сохранена в старом формате Excel 97-2003 (.xls), который программа не читает: "
+    "сохраните её как \"Книга Excel (.xlsx)\" (Файл - Сохранить как) или как CSV, как описано в "
+    "README (\"Saving a price list from a spreadsheet\")\n");
+inline constexpr auto workbook_broken = cp866(
+    "Файл \"%s\" повреждён или записан не до конца и не читается как книга .xlsx или .ods: "
+    "откройте его в табличной программе и сохраните заново\n");
+inline constexpr auto workbook_broken_part = cp866(
+    "Книга \"%s\" повреждена: её часть %s не читается. Откройте книгу в табличной программе и "
+    "сохраните заново\n");
+inline constexpr auto workbook_not_a_workbook = cp866(
+    "Файл \"%s\" - архив ZIP, но не книга .xlsx или .ods: укажите файл прайса\n");
+inline constexpr auto workbook_too_large = cp866(
+    "Книга \"%s\" распаковывается больше чем в 2 ГиБ - обработка остановлена: так велик не "
+    "бывает ни один прайс (это похоже на \"zip-бомбу\")\n");
+inline constexpr auto workbook_too_many_cells = cp866(
+    "Лист \"%s\" книги \"%s\" больше допустимого (не более 16384 столбцов и 1048576 строк): "
+    "удалите лишние строки и столбцы и сохраните книгу заново\n");
+inline constexpr auto workbook_declarations = cp866(
+    "Книга \"%s\" содержит объявления DOCTYPE или ENTITY, каких табличные программы не пишут, "
+    "и не читается: откройте её в табличной программе и сохраните заново\n");
+inline constexpr auto workbook_too_deep = cp866(
+    "Книга \"%s\": вложенность XML глубже %d уровней, каких табличные программы не пишут, - "
+    "книга не читается: откройте её в табличной программе и сохраните заново\n");
+inline constexpr auto workbook_read_failed = cp866("Ошибка чтения книги \"%s\"");
+inline constexpr auto workbook_unmappable = cp866(
+    "Ячейка %s листа \"%s\" содержит знак, которого нет в кодировке имён %s, - файл результата не "
+    "записан. Если имена этого поставщика хранятся в UTF-8, задайте PRICETRACK_NAMES=UTF-8\n");
+inline constexpr auto workbook_bad_names_variable = cp866(
+    "Неверное значение PRICETRACK_NAMES=\"%s\": допустимы UTF-8 и CP1251\n");
+inline constexpr auto warn_hidden_column = cp866(
+    "Предупреждение: на листе скрыт столбец %s - шестой столбец, из которого берётся количество, "
+    "не тот, что виден в таблице\n");
+inline constexpr auto check_workbook_sheet = cp866("Лист %d \"%s\": строк категорий %d, строк товаров %d%s\n");
+inline constexpr auto check_sheet_hidden = cp866(" (скрыт)");
+inline constexpr auto check_sheet_unreadable = cp866("Лист %d \"%s\": не читается\n");
+inline constexpr auto check_names_from_variable = cp866("Кодировка имён: %s (задана в PRICETRACK_NAMES)\n");
+inline constexpr auto check_names_from_file = cp866("Кодировка имён: %s (как в файле %s)\n");
+inline constexpr auto check_names_by_default = cp866(
+    "Кодировка имён: %s (по умолчанию: в каталоге нет файла результата с русскими именами)\n");
+
 // Console: the character set of the messages, and standard output that cannot be written.
 inline constexpr auto unknown_charset = cp866(
     "Неизвестная кодировка в PRICETRACK_CHARSET: \"%s\" - сообщения выводятся как обычно\n");

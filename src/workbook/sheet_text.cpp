@@ -164,6 +164,26 @@ void append_empty_rows(const SheetTextWriter& writer, std::uint32_t count, std::
   }
 }
 
+// A text whose characters the charset lacks, written with '?' for each of them, when the
+// writer allows it.
+bool append_replacing_unmappable(SheetTextWriter& writer, const CellValue& cell) {
+  if (!writer.replace_unmappable) return false;
+  writer.cell_bytes.clear();
+  std::size_t at = 0;
+  const std::string_view text = cell.text;
+  while (at < text.size()) {
+    const std::size_t start = at;
+    char32_t code_point = 0;
+    if (!next_code_point(text, at, code_point)) {
+      writer.cell_bytes.push_back('?');
+      at = start + 1;
+    } else if (!append_converted(text.substr(start, at - start), writer.charset, writer.cell_bytes)) {
+      writer.cell_bytes.push_back('?');
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool cell_holds_value(const CellValue& cell) {
@@ -204,7 +224,8 @@ SheetTextStatus append_sheet_row(SheetTextWriter& writer, std::uint32_t row,
       separators = cell.column;
       next_column = cell.column + 1;
       writer.cell_bytes.clear();
-      if (!append_cell_text(cell, writer.charset, writer.dates, writer.cell_bytes)) {
+      if (!append_cell_text(cell, writer.charset, writer.dates, writer.cell_bytes) &&
+          !append_replacing_unmappable(writer, cell)) {
         writer.bad_row = row;
         writer.bad_column = cell.column;
         return SheetTextStatus::unmappable;

@@ -82,6 +82,7 @@ struct SheetTextWriter {
   std::uint32_t bad_row = 0;   // where the character the charset lacks is (0-based)
   std::uint32_t bad_column = 0;
   std::string cell_bytes;      // scratch for one cell's text
+  bool replace_unmappable = false;  // write '?' for a character the charset lacks instead
 };
 
 void start_sheet_text(SheetTextWriter& writer, const SheetGeometry& geometry, NamesCharset charset,
