@@ -152,10 +152,6 @@ inline constexpr auto workbook_encrypted = cp866(
 inline constexpr auto workbook_xlsb = cp866(
     "Книга \"%s\" сохранена в двоичном формате .xlsb, который программа не читает: сохраните её "
     "как \"Книга Excel (.xlsx)\"\n");
-inline constexpr auto workbook_xls = cp866(
-    "Книга \"%s\" сохранена в старом формате Excel 97-2003 (.xls), который программа не читает: "
-    "сохраните её как \"Книга Excel (.xlsx)\" (Файл - Сохранить как) или как CSV, как описано в "
-    "README (\"Saving a price list from a spreadsheet\")\n");
 inline constexpr auto workbook_broken = cp866(
     "Файл \"%s\" повреждён или записан не до конца и не читается как книга .xlsx или .ods: "
     "откройте его в табличной программе и сохраните заново\n");
@@ -192,6 +188,17 @@ inline constexpr auto check_names_from_variable = cp866("Кодировка им
 inline constexpr auto check_names_from_file = cp866("Кодировка имён: %s (как в файле %s)\n");
 inline constexpr auto check_names_by_default = cp866(
     "Кодировка имён: %s (по умолчанию: в каталоге нет файла результата с русскими именами)\n");
+
+// Excel 97-2003 workbooks (.xls): what makes one unreadable, with what to do.
+inline constexpr auto xls_damaged = cp866(
+    "Книга \"%s\" (.xls) повреждена или записана не до конца и не читается: откройте её в "
+    "табличной программе и сохраните заново\n");
+inline constexpr auto xls_too_old = cp866(
+    "Книга \"%s\" сохранена в формате Excel 2.1-4.0, который программа не читает: откройте её в "
+    "табличной программе и сохраните как \"Книга Excel (.xlsx)\"\n");
+inline constexpr auto xls_no_workbook = cp866(
+    "Файл \"%s\" - составной документ Microsoft Office, но не книга Excel (в нём нет листов): "
+    "укажите файл прайса\n");
 
 // Console: the character set of the messages, and standard output that cannot be written.
 inline constexpr auto unknown_charset = cp866(

@@ -8,6 +8,7 @@
 
 #include "report/cp1251.h"
 #include "workbook/biff_strings.h"
+#include "workbook/workbook.h"
 
 namespace pricetrack::workbook {
 namespace {
@@ -50,45 +51,17 @@ BiffStatus ensure_in_block(BiffRecordReader& reader, std::size_t size, bool& pre
   return fill_block(reader);
 }
 
-// The first section of a format code, read for the letters that show dates and times; what
-// stands in quotes, after a backslash, or is a fill or a space width, is text.
-CellKind kind_of_format_code(std::u16string_view code) {
-  bool date = false, month = false, time = false, percent = false;
-  for (std::size_t i = 0; i < code.size(); ++i) {
-    const char16_t c = code[i];
-    if (c == u';') break;
-    if (c == u'"') {
-      const std::size_t close = code.find(u'"', i + 1);
-      if (close == std::u16string_view::npos) break;
-      i = close;
-    } else if (c == u'\\' || c == u'_' || c == u'*') {
-      ++i;
-    } else if (c == u'[') {
-      const std::size_t close = code.find(u']', i + 1);
-      if (close == std::u16string_view::npos) break;
-      const char16_t first = i + 1 < close ? code[i + 1] : u' ';
-      // [h], [mm], [ss]: elapsed time; anything else (colours, conditions, locales) is no part.
-      if (first == u'h' || first == u'H' || first == u'm' || first == u'M' || first == u's' ||
-          first == u'S') {
-        time = true;
-      }
-      i = close;
-    } else if (c == u'd' || c == u'D' || c == u'y' || c == u'Y') {
-      date = true;
-    } else if (c == u'm' || c == u'M') {
-      month = true;
-    } else if (c == u'h' || c == u'H' || c == u's' || c == u'S') {
-      time = true;
-    } else if (c == u'%') {
-      percent = true;
-    }
+CellKind cell_kind_of(NumberFormatKind kind) {
+  switch (kind) {
+    case NumberFormatKind::date: return CellKind::date;
+    case NumberFormatKind::time: return CellKind::time;
+    case NumberFormatKind::percent: return CellKind::percent;
+    case NumberFormatKind::number: break;
   }
-  if (date || (month && !time)) return CellKind::date;
-  if (time) return CellKind::time;
-  if (percent) return CellKind::percent;
   return CellKind::number;
 }
 
+// Number formats the file format defines without writing them out, as in the other formats.
 CellKind kind_of_builtin_format(std::uint16_t id) {
   if (id == 9 || id == 10) return CellKind::percent;
   if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 36) || (id >= 50 && id <= 58)) {
@@ -156,17 +129,12 @@ BiffStatus read_format(const BiffRecord& record, const WorkbookGlobals& globals,
   if (record.data.size() < 3) return BiffStatus::damaged;
   const std::uint16_t id = get16(record.data.data());
   ContinuedBytes bytes = single_segment(record.data.substr(2));
-  std::string utf8;
+  std::string code;
   const bool read = globals.version == BiffVersion::biff8
-                        ? read_biff8_string(bytes, 2, false, utf8)
-                        : read_byte_string(bytes, 1, globals.code_page, utf8);
+                        ? read_biff8_string(bytes, 2, false, code)
+                        : read_byte_string(bytes, 1, globals.code_page, code);
   if (!read) return BiffStatus::damaged;
-  std::u16string code;
-  for (const char c : utf8) {
-    // Only ASCII letters decide the kind; other characters are kept as a neutral mark.
-    code.push_back(static_cast<unsigned char>(c) < 0x80 ? static_cast<char16_t>(c) : u'~');
-  }
-  kinds[id] = number_format_kind(id, code, true);
+  kinds[id] = cell_kind_of(classify_format_code(code));
   return BiffStatus::ok;
 }
 
@@ -227,7 +195,7 @@ BiffStatus read_globals(BiffRecordReader& reader, WorkbookGlobals& globals) {
   for (const std::uint16_t format : xf_formats) {
     const auto found = format_kinds.find(format);
     globals.xf_kinds.push_back(found != format_kinds.end() ? found->second
-                                                           : number_format_kind(format, {}, false));
+                                                           : kind_of_builtin_format(format));
   }
   return BiffStatus::ok;
 }
@@ -294,10 +262,6 @@ BiffStatus read_workbook_globals(BiffRecordReader& reader, WorkbookGlobals& glob
   } catch (const std::bad_alloc&) {
     return BiffStatus::no_memory;
   }
-}
-
-CellKind number_format_kind(std::uint16_t id, std::u16string_view code, bool has_code) {
-  return has_code ? kind_of_format_code(code) : kind_of_builtin_format(id);
 }
 
 void append_code_page_text(std::string_view bytes, std::uint16_t code_page, std::string& utf8) {

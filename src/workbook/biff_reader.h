@@ -75,10 +75,6 @@ struct WorkbookGlobals {
 // Reads the globals from the start of the workbook stream up to their EOF record.
 BiffStatus read_workbook_globals(BiffRecordReader& reader, WorkbookGlobals& globals);
 
-// What a number shown with this number format is: a date, a time, a percent or a number.
-// `code` is the format's text when the workbook gives one, else only the built-in id counts.
-CellKind number_format_kind(std::uint16_t id, std::u16string_view code, bool has_code);
-
 // Appends bytes of the workbook's code page as UTF-8.
 void append_code_page_text(std::string_view bytes, std::uint16_t code_page, std::string& utf8);
 

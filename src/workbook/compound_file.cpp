@@ -69,7 +69,7 @@ CompoundStatus follow_chain(const std::vector<std::uint32_t>& table, std::uint32
 }
 
 CompoundStatus check_header(const char* header, CompoundFile& file) {
-  if (std::memcmp(header, compound_file_signature.data(), compound_file_signature.size()) != 0) {
+  if (std::memcmp(header, compound_signature.data(), compound_signature.size()) != 0) {
     return CompoundStatus::damaged;
   }
   const std::uint16_t major = get16(header + 0x1A);
@@ -304,7 +304,7 @@ CompoundStatus resolve_stream(CompoundFile& file, const DirectoryEntry& entry,
 }  // namespace
 
 bool has_compound_signature(std::string_view head) {
-  return head.substr(0, compound_file_signature.size()) == compound_file_signature;
+  return head.substr(0, compound_signature.size()) == compound_signature;
 }
 
 CompoundStatus open_compound_file(const ByteSource& source, CompoundFile& file) {

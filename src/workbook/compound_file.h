@@ -12,7 +12,7 @@
 
 namespace pricetrack::workbook {
 
-inline constexpr std::string_view compound_file_signature{"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8};
+inline constexpr std::string_view compound_signature{"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8};
 
 // The whole file, read at any offset: `read_at` puts up to `size` bytes from `offset` in
 // `buffer` and returns their number (fewer only at the end of the file), -1 on failure (the

@@ -155,25 +155,32 @@ ExitCode report_problem(const std::string& word, const PriceWorkbook& book, Work
     case WorkbookStatus::read_failed:
       console::report(msg::workbook_read_failed, {word}, problem.error);
       break;
+    case WorkbookStatus::xls_damaged:
+      console::print(Stream::out, msg::xls_damaged, {word});
+      break;
+    case WorkbookStatus::xls_too_old:
+      console::print(Stream::out, msg::xls_too_old, {word});
+      break;
+    case WorkbookStatus::xls_no_workbook:
+      console::print(Stream::out, msg::xls_no_workbook, {word});
+      break;
   }
   return ExitCode::bad_input;
 }
 
-// A format that is refused whole, reported; ok for the two that are read.
+// A format that is refused whole, reported; ok for those that are read.
 ExitCode refuse_format(const std::string& word, WorkbookFormat format, int error) {
   switch (format) {
     case WorkbookFormat::text:
     case WorkbookFormat::xlsx:
     case WorkbookFormat::ods:
+    case WorkbookFormat::xls:
       return ExitCode::ok;
     case WorkbookFormat::xlsb:
       console::print(Stream::out, msg::workbook_xlsb, {word});
       break;
     case WorkbookFormat::encrypted:
       console::print(Stream::out, msg::workbook_encrypted, {word});
-      break;
-    case WorkbookFormat::xls:
-      console::print(Stream::out, msg::workbook_xls, {word});
       break;
     case WorkbookFormat::broken:
       if (error == ENOMEM) {

@@ -35,28 +35,22 @@ std::size_t read_bytes_at(fs::File& file, long long offset, unsigned char* buffe
   return filled;
 }
 
-// The names of the first directory sector of a compound file, where a workbook's streams are
-// named: "Workbook" (or "Book") for Excel 97-2003, "EncryptedPackage" for a ZIP workbook
-// saved with a password.
-WorkbookFormat compound_file_format(const std::string& path, fs::File& file) {
+// A compound file holds an Excel 97-2003 workbook, or a ZIP workbook saved with a password
+// (its "EncryptedPackage" stream); its directory is read in whole for them. Any other compound
+// file goes to the .xls reader too, which tells a damaged file from one with no workbook.
+WorkbookFormat compound_file_format(const std::string& path, Workbook& workbook) {
   if (ends_with_ignoring_case(path, ".xlsx") || ends_with_ignoring_case(path, ".xlsm")) return WorkbookFormat::encrypted;
-  unsigned char header[512];
-  WorkbookFormat found = ends_with_ignoring_case(path, ".xls") ? WorkbookFormat::xls : WorkbookFormat::text;
-  if (read_bytes_at(file, 0, header, sizeof header) < sizeof header) return found;
-  const unsigned shift = header[30] | (header[31] << 8);
-  const std::uint32_t first_sector = header[48] | (header[49] << 8) | (header[50] << 16) | (static_cast<std::uint32_t>(header[51]) << 24);
-  if (shift < 9 || shift > 12 || first_sector >= 0xFFFFFFFA) return found;
-  unsigned char directory[4096];
-  const std::size_t size = read_bytes_at(file, (static_cast<long long>(first_sector) + 1) << shift, directory,
-                                         std::size_t{1} << shift);
-  for (std::size_t entry = 0; entry + 128 <= size; entry += 128) {
-    const unsigned length = directory[entry + 64] | (directory[entry + 65] << 8);
-    std::string name;
-    for (unsigned i = 0; i + 1 < length && i < 64; i += 2) name.push_back(static_cast<char>(directory[entry + i]));
-    if (name == "EncryptedPackage") return WorkbookFormat::encrypted;
-    if (name == "Workbook" || name == "Book") found = WorkbookFormat::xls;
+  XlsWorkbook& xls = workbook.xls;
+  xls.file = workbook.file;
+  ByteSource source;
+  if (!file_byte_source(xls, source) || open_compound_file(source, xls.compound) != CompoundStatus::ok) {
+    return WorkbookFormat::xls;
   }
-  return found;
+  CompoundStream stream;
+  if (find_root_stream(xls.compound, u"EncryptedPackage", stream) == CompoundStatus::ok) {
+    return WorkbookFormat::encrypted;
+  }
+  return WorkbookFormat::xls;
 }
 
 WorkbookFormat zip_format(Workbook& workbook) {
@@ -101,7 +95,10 @@ WorkbookFormat decide_price_file_format(const std::string& path, fs::File& file,
   const std::size_t got = read_bytes_at(file, 0, start, sizeof start);
   WorkbookFormat format = WorkbookFormat::text;
   if (got == 8 && std::memcmp(start, compound_file_signature, 8) == 0) {
-    format = compound_file_format(path, file);
+    format = compound_file_format(path, workbook);
+  } else if (is_bare_old_workbook(std::string_view(reinterpret_cast<const char*>(start), got))) {
+    format = WorkbookFormat::xls;
+    workbook.xls_bare_old = true;
   } else if (got >= 4 && start[0] == 'P' && start[1] == 'K' &&
              ((start[2] == 3 && start[3] == 4) || (start[2] == 5 && start[3] == 6) || (start[2] == 7 && start[3] == 8))) {
     const ZipStatus status = open_zip_archive(file, workbook.zip);
@@ -117,6 +114,7 @@ WorkbookFormat decide_price_file_format(const std::string& path, fs::File& file,
 
 WorkbookStatus open_workbook(Workbook& workbook) {
   try {
+    if (workbook.format == WorkbookFormat::xls) return open_xls(workbook);
     return workbook.format == WorkbookFormat::ods ? open_ods(workbook) : open_xlsx(workbook);
   } catch (const std::bad_alloc&) {
     return WorkbookStatus::no_memory;
@@ -179,6 +177,7 @@ WorkbookStatus start_sheet_scan(Workbook& workbook, std::size_t sheet, SheetScan
   scan.ods_depth = 0;
   scan.hidden_columns.clear();
   try {
+    if (workbook.format == WorkbookFormat::xls) return start_xls_scan(scan);
     return workbook.format == WorkbookFormat::ods ? start_ods_scan(scan) : start_xlsx_scan(scan);
   } catch (const std::bad_alloc&) {
     return WorkbookStatus::no_memory;
@@ -188,8 +187,12 @@ WorkbookStatus start_sheet_scan(Workbook& workbook, std::size_t sheet, SheetScan
 WorkbookStatus next_sheet_row(SheetScan& scan, SheetRow& row, bool& finished) {
   WorkbookStatus status = WorkbookStatus::ok;
   try {
-    status = scan.workbook->format == WorkbookFormat::ods ? next_ods_row(scan, row, finished)
-                                                           : next_xlsx_row(scan, row, finished);
+    if (scan.workbook->format == WorkbookFormat::xls) {
+      status = next_xls_row(scan, row, finished);
+    } else {
+      status = scan.workbook->format == WorkbookFormat::ods ? next_ods_row(scan, row, finished)
+                                                             : next_xlsx_row(scan, row, finished);
+    }
   } catch (const std::bad_alloc&) {
     return WorkbookStatus::no_memory;
   }

@@ -12,6 +12,7 @@
 
 #include "platform/file_system.h"
 #include "workbook/sheet_text.h"
+#include "workbook/xls_workbook.h"
 #include "workbook/xml_reader.h"
 #include "workbook/zip_archive.h"
 
@@ -39,6 +40,9 @@ enum class WorkbookStatus : std::uint8_t {
   too_many_rows,
   read_failed,       // the system's error number in `error`
   no_memory,
+  xls_damaged,       // an .xls whose compound file or records contradict themselves
+  xls_too_old,       // an .xls of Excel 2 to 4
+  xls_no_workbook,   // a compound file without a workbook stream (a text document)
 };
 
 struct WorkbookProblem {
@@ -68,6 +72,10 @@ struct Workbook {
   std::vector<NumberFormatKind> cell_style_kinds;  // by the index of a cell's style (s=)
   // .ods: what each named cell style's data style makes of a number.
   std::vector<std::pair<std::string, NumberFormatKind>> ods_cell_styles;
+  // .xls: the compound file and the workbook stream's globals; `xls_bare_old` for a workbook
+  // of Excel 2 to 4 (records with no compound file around them).
+  XlsWorkbook xls;
+  bool xls_bare_old = false;
   WorkbookProblem problem;
 };
 
@@ -106,6 +114,7 @@ struct SheetScan {
   std::uint32_t ods_depth = 0;      // .ods: depth of the sheet's table element
   std::vector<MergedArea> merged;   // found by the first pass; cells they cover are cleared
   std::vector<std::uint32_t> hidden_columns;  // found while scanning (.xlsx cols, .ods columns)
+  BiffSheetReader xls_sheet;        // .xls: the sheet's records
   std::string cell_text;            // scratch for the text of one cell
 };
 

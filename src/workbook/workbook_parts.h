@@ -29,6 +29,10 @@ WorkbookStatus open_xlsx(Workbook& workbook);
 WorkbookStatus start_xlsx_scan(SheetScan& scan);
 WorkbookStatus next_xlsx_row(SheetScan& scan, SheetRow& row, bool& finished);
 
+WorkbookStatus open_xls(Workbook& workbook);
+WorkbookStatus start_xls_scan(SheetScan& scan);
+WorkbookStatus next_xls_row(SheetScan& scan, SheetRow& row, bool& finished);
+
 WorkbookStatus open_ods(Workbook& workbook);
 WorkbookStatus start_ods_scan(SheetScan& scan);
 WorkbookStatus next_ods_row(SheetScan& scan, SheetRow& row, bool& finished);
