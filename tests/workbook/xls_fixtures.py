@@ -4,8 +4,11 @@ extra allocation-list sectors, and compound files damaged on purpose.
 
 compound_file(streams) gives the bytes of a compound file holding the named streams;
 biff8_workbook(sheets) and biff5_workbook(sheets) give a workbook stream. A sheet is
-(name, rows) or (name, rows, hidden); a row is a list of cells; a cell is a str (a shared
+(name, rows), (name, rows, hidden) or (name, rows, hidden, options), options holding
+"hidden_columns" (0 is A) and "merged" ((first row, last row, first column, last column), ...);
+a row is a list of cells; a cell is a str (a shared
 string in BIFF8), an int or float (NUMBER), None (nothing), or a tuple (kind, value...):
+("mulrk", [x, ...]) for cells from this column on,
 ("label", s), ("rstring", s), ("rk", x), ("rk100", x), ("bool", b), ("error", code),
 ("formula", x), ("formula_str", s), ("formula_bool", b), ("date", serial), ("blank",).
 """
@@ -246,6 +249,9 @@ def _cell_records(row, column, cell, biff8, sst_index, xf_number, xf_date, code_
     if kind == "rstring":
         runs = struct.pack("<H", 1) + struct.pack("<HH", 0, 0) if biff8 else b"\x01\x00\x00"
         return record(0x00D6, head + struct.pack("<H", xf_number) + text_body(cell[1]) + runs)
+    if kind == "mulrk":
+        cells = b"".join(struct.pack("<HI", xf_number, _rk(value)) for value in cell[1])
+        return record(0x00BD, head + cells + struct.pack("<H", column + len(cell[1]) - 1))
     if kind in ("rk", "rk100"):
         return record(0x027E, head + struct.pack("<HI", xf_number, _rk(cell[1], kind == "rk100")))
     if kind == "date":
@@ -329,12 +335,19 @@ def _workbook(sheets, biff8, code_page="cp1251", date_1904=False, sst_limit=8224
         version = 0x0600 if biff8 else 0x0500
         body = [record(0x0809, struct.pack("<HHHH", version, 0x0010, 0x0DBB, 0x07CC)
                        + (struct.pack("<II", 0, 0x0006) if biff8 else b""))]
+        options = rest[1] if len(rest) > 1 else {}
+        for column in options.get("hidden_columns", ()):
+            body.append(record(0x007D, struct.pack("<HHHHHH", column, column, 0x0900, 15, 0x0001, 0)))
         width = max((len(row) for row in rows), default=0)
         body.append(record(0x0200, struct.pack("<IIHHH", 0, len(rows), 0, width, 0) if biff8
                            else struct.pack("<HHHHH", 0, len(rows), 0, width, 0)))
         for r, row in enumerate(rows):
             for c, cell in enumerate(row):
                 body.append(_cell_records(r, c, cell, biff8, sst_index, 15, 16, code_page))
+        merged = options.get("merged", ())
+        if merged:
+            body.append(record(0x00E5, struct.pack("<H", len(merged)) + b"".join(
+                struct.pack("<HHHH", *area) for area in merged)))
         body.append(record(0x000A))
         bodies.append((b"".join(body), bool(rest and rest[0])))
     offset = len(globals_bytes)
