@@ -40,24 +40,28 @@ def _tree(indices, entries, names):
     return index
 
 
-def compound_file(streams, mini_cutoff=4096, fat_padding=0):
+def compound_file(streams, mini_cutoff=4096, fat_padding=0, scatter=False):
     """The bytes of a version-3 compound file (512-byte sectors) with `streams`, a list of
     (name, bytes) in the root storage. Streams below `mini_cutoff` go to the mini stream.
     `fat_padding` adds free sectors to the file, to make the allocation table longer (so that
-    it needs more than the header's 109 list entries)."""
+    it needs more than the header's 109 list entries). With `scatter` the sectors of the large
+    streams lie in the file in the reverse of their order in the stream."""
     sector = 512
     sectors = []  # the file's sectors' bytes, in order
     fat = []
 
-    def add_chain(data):
+    def add_chain(data, backwards=False):
         if not data:
             return END_OF_CHAIN
         first = len(sectors)
         count = (len(data) + sector - 1) // sector
-        for i in range(count):
-            sectors.append(data[i * sector:(i + 1) * sector].ljust(sector, b"\0"))
-            fat.append(first + i + 1 if i + 1 < count else END_OF_CHAIN)
-        return first
+        order = list(range(count))[::-1] if backwards else list(range(count))
+        # order[k]: the stream's piece that sector first + k holds
+        where = {piece: first + k for k, piece in enumerate(order)}
+        for k, piece in enumerate(order):
+            sectors.append(data[piece * sector:(piece + 1) * sector].ljust(sector, b"\0"))
+            fat.append(where[piece + 1] if piece + 1 < count else END_OF_CHAIN)
+        return where[0]
 
     mini = bytearray()
     mini_fat = []
@@ -75,7 +79,7 @@ def compound_file(streams, mini_cutoff=4096, fat_padding=0):
         elif data:
             big.append((entry, data))
     for entry, data in big:
-        entry["start"] = add_chain(data)
+        entry["start"] = add_chain(data, scatter)
     entries[0]["start"] = add_chain(bytes(mini)) if mini else END_OF_CHAIN
     entries[0]["size"] = len(mini)
     mini_fat_bytes = b"".join(struct.pack("<I", x) for x in mini_fat)
@@ -202,7 +206,11 @@ def shared_strings(strings, limit=8224, rich=False):
                 chars = chars[room:]
         else:
             data = part
+            # A header stays with its first character, and formatting runs stay whole, as
+            # LibreOffice reads them (it loses the strings after runs cut by a record's end).
             if i + 1 < len(body) and isinstance(body[i + 1], tuple) and len(current) + len(data) + 2 > limit:
+                close()
+            elif i > 0 and isinstance(body[i - 1], tuple) and len(current) + len(data) > limit:
                 close()
             while data:
                 room = limit - len(current)
