@@ -7,9 +7,14 @@
 //   bench_runner --tool PATH [--mode quick|full] [--price-sizes 10M,100M,1G]
 //                [--data KxN,KxN...] [--report-table NxP|none] [--runs 5]
 //                [--timeout SECONDS] [--budget SECONDS] [--work DIR] [--keep]
+//                [--xls-workbooks GENERATOR] [--xls-items N]
 //
 // `--report` is drawn from a result table of N names and P periods (10000x100 unless told),
 // made by `-c` from P generated average files; its reference is `cat` of that table.
+//
+// With --xls-workbooks (the script bench/gen_workbooks.py) `-o` reads one sheet of N items
+// (300000 unless told, cut to the 65,536 rows an .xls sheet holds) saved as .xls, against `-o`
+// on the same sheet saved as .xlsx.
 //
 // The generators and bench_memchr are taken from the runner's own folder.
 #include <unistd.h>
@@ -49,6 +54,8 @@ struct Options {
   double budget = 150;   // one row: no new round starts after this many seconds
   bool keep = false;
   std::string mode = "quick";
+  std::string xls_generator;  // bench/gen_workbooks.py; empty: no .xls row
+  long xls_items = 300000;
 };
 
 // One program measured several times.
@@ -375,7 +382,7 @@ void print_verdicts(const std::vector<Row>& rows) {
   const Row* largest = nullptr;
   long min_rss = 0, max_rss = 0;
   for (const Row& row : rows) {
-    if (row.command != "-o" || row.tool.seconds.empty()) continue;
+    if (row.command != "-o" || row.reference != "memchr" || row.tool.seconds.empty()) continue;
     if (largest == nullptr || row.megabytes > largest->megabytes) largest = &row;
     min_rss = min_rss == 0 ? row.tool.max_rss_kib : std::min(min_rss, row.tool.max_rss_kib);
     max_rss = std::max(max_rss, row.tool.max_rss_kib);
@@ -385,7 +392,10 @@ void print_verdicts(const std::vector<Row>& rows) {
   } else {
     // Every price list of 100 MB and more, where the fixed cost of a run no longer counts.
     for (const Row& row : rows) {
-      if (row.command != "-o" || row.tool.seconds.empty() || (row.megabytes < 100 && &row != largest)) continue;
+      if (row.command != "-o" || row.reference != "memchr" || row.tool.seconds.empty() ||
+          (row.megabytes < 100 && &row != largest)) {
+        continue;
+      }
       double share = 100 / ratio(row);
       std::printf("- -o at %s: %.0f%% of the memchr count's throughput (target >= 50%%): %s%s\n",
                   row.input.c_str(), share, verdict(share >= 50), trustworthy(row) ? "" : " (not valid: see notes)");
@@ -480,6 +490,8 @@ bool parse_options(int argc, char** argv, Options& options) {
     else if (arg == "--budget") options.budget = std::atof(value().c_str());
     else if (arg == "--work") options.work = value();
     else if (arg == "--keep") options.keep = true;
+    else if (arg == "--xls-workbooks") options.xls_generator = value();
+    else if (arg == "--xls-items") options.xls_items = std::atol(value().c_str());
     else {
       std::fprintf(stderr, "bench_runner: unknown argument \"%s\"\n", arg.c_str());
       return false;
@@ -530,6 +542,59 @@ bool parse_options(int argc, char** argv, Options& options) {
 
 }  // namespace
 
+// `-o` on a sheet saved as .xls, its reference `-o` on the same sheet saved as .xlsx.
+Row measure_xls(const Options& options) {
+  Row row;
+  row.command = "-o";
+  row.input = "sheet .xls";
+  row.reference = ".xlsx";
+  const std::string dir = fs::absolute(options.work + "/xls").string();
+  const std::string scratch = dir + "/run";
+  fs::create_directories(scratch);
+  double seconds = 0;
+  if (!generate({"python3", options.xls_generator, dir, std::to_string(options.xls_items)}, dir + "/stats.txt",
+                seconds)) {
+    note(row, "not generated");
+    return row;
+  }
+  const auto stats = read_stats(dir + "/stats.txt");
+  row.megabytes = static_cast<double>(fs::file_size(dir + "/price.xls")) / 1e6;
+  std::printf("  sheet of %s items: %.1f MB .xls, %.1f MB .xlsx, made in %.1f s\n",
+              stats.count("items") ? stats.at("items").c_str() : "?", row.megabytes,
+              static_cast<double>(fs::file_size(dir + "/price.xlsx")) / 1e6, seconds);
+  RunRequest xlsx;
+  xlsx.argv = {options.tool, "-o", dir + "/price.xlsx"};
+  xlsx.dir = scratch;
+  xlsx.timeout_seconds = options.timeout;
+  RunRequest xls = xlsx;
+  xls.argv = {options.tool, "-o", dir + "/price.xls"};
+  xls.stderr_path = dir + "/stderr.txt";
+  double started = 0;
+  for (int round = 0; round < options.runs && started <= options.budget; ++round) {
+    remove_outputs(scratch, "1.tdat");
+    RunResult r = bench::run_process(xlsx);
+    add_sample(row.ref, r);
+    remove_outputs(scratch, "1.tdat");
+    RunResult t = bench::run_process(xls);
+    add_sample(row.tool, t);
+    started += r.seconds + t.seconds;
+    if (t.timed_out) break;
+    if (bench::describe_failure(t).empty() && !output_written(scratch, "1.tdat")) note(row, "no count file written");
+  }
+  note(row, row.tool.failure);
+  note(row, row.ref.failure);
+  if (!options.keep) fs::remove_all(dir);
+  return row;
+}
+
+void print_xls_verdict(const std::vector<Row>& rows) {
+  for (const Row& row : rows) {
+    if (row.reference != ".xlsx" || row.tool.seconds.empty()) continue;
+    std::printf("- -o on a sheet as .xls: %.2f x the same sheet as .xlsx (target <= 2): %s%s\n", ratio(row),
+                verdict(ratio(row) <= 2), trustworthy(row) ? "" : " (not valid: see notes)");
+  }
+}
+
 int main(int argc, char** argv) {
   Options options;
   if (!parse_options(argc, argv, options)) return 2;
@@ -576,9 +641,11 @@ int main(int argc, char** argv) {
     for (Row& row : measure_data_set(options, files, names, idle_rss, gave_up)) rows.push_back(row);
   }
   if (options.report_names > 0) rows.push_back(measure_report(options, options.report_names, options.report_periods));
+  if (!options.xls_generator.empty()) rows.push_back(measure_xls(options));
   print_table(rows);
   print_verdicts(rows);
   print_report_verdict(rows);
+  print_xls_verdict(rows);
   if (!options.keep) {
     std::error_code ignored;
     fs::remove_all(options.work, ignored);

@@ -328,13 +328,13 @@ def _globals(sheets, biff8, sst, code_page, date_1904, extra):
 
 def _workbook(sheets, biff8, code_page="cp1251", date_1904=False, sst_limit=8224, extra=(),
               rich=False):
-    strings = []
+    sst_index = {}
     for sheet in sheets:
         for row in sheet[1]:
             for cell in row:
-                if isinstance(cell, str) and cell not in strings:
-                    strings.append(cell)
-    sst_index = {s: i for i, s in enumerate(strings)}
+                if isinstance(cell, str) and cell not in sst_index:
+                    sst_index[cell] = len(sst_index)
+    strings = list(sst_index)
     sst = shared_strings(strings, sst_limit, rich) if biff8 else b""
     head, boundsheets_at = _globals(sheets, biff8, sst, code_page, date_1904, list(extra))
     globals_bytes = bytearray(b"".join(head))
