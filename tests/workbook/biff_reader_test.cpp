@@ -133,6 +133,15 @@ TEST(BiffReader, NumberFormatsMakeDatesTimesAndPercents) {
   }
 }
 
+TEST(BiffReader, DateSystemAndCodePageOfTheGlobals) {
+  const Read plain = read_all(workbook("", ""));
+  EXPECT_EQ(plain.globals.dates, DateSystem::from_1900);
+  const Read read = read_all(workbook(record(0x0022, le16(1)) + record(0x0042, le16(1251)), ""));
+  ASSERT_EQ(read.status, BiffStatus::ok);
+  EXPECT_EQ(read.globals.dates, DateSystem::from_1904);
+  EXPECT_EQ(read.globals.code_page, 1251);
+}
+
 TEST(BiffReader, FormulaResultsOfEveryKind) {
   const std::string tail = le16(0) + le32(0) + le16(0);
   const std::string number_result("\x00\x00\x00\x00\x00\x00\x14\x40", 8);  // 5.0
