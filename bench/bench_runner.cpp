@@ -5,13 +5,16 @@
 // makes the figures worse: no run fails the benchmark.
 //
 //   bench_runner --tool PATH [--mode quick|full] [--price-sizes 10M,100M,1G]
-//                [--data KxN,KxN...] [--report-table NxP|none] [--runs 5]
+//                [--data KxN,KxN...] [--report-table NxP|none] [--workbook-items N|0] [--runs 5]
 //                [--timeout SECONDS] [--budget SECONDS] [--work DIR] [--keep]
 //
 // `--report` is drawn from a result table of N names and P periods (10000x100 unless told),
 // made by `-c` from P generated average files; its reference is `cat` of that table.
 //
-// The generators and bench_memchr are taken from the runner's own folder.
+// `-o` on an .xlsx workbook of N items (300000 unless told, about 10 MB) has as its reference
+// bench_inflate, zlib inflating every part of the same file and nothing else.
+//
+// The generators, bench_memchr and bench_inflate are taken from the runner's own folder.
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,6 +47,7 @@ struct Options {
   std::vector<std::pair<long, long>> data_sets;  // K files x N names
   long report_names = 10000;   // the report's table: names (rows) x periods (columns); 0: none
   long report_periods = 100;
+  long workbook_items = 300000;  // 0: no workbook row
   int runs = 5;
   double timeout = 900;  // one run of one program
   double budget = 150;   // one row: no new round starts after this many seconds
@@ -343,6 +347,50 @@ Row measure_report(const Options& options, long names, long periods) {
   return row;
 }
 
+// The row of `-o` on a workbook: the tool against zlib inflating the workbook's parts.
+Row measure_workbook(const Options& options, long items) {
+  Row row;
+  row.command = "-o";
+  row.input = "xlsx " + std::to_string(items / 1000) + "k items";
+  row.reference = "inflat";
+  std::string dir = options.work + "/workbook-" + std::to_string(items);
+  std::string scratch = dir + "/run";
+  fs::create_directories(scratch);
+  std::string book = fs::absolute(dir + "/price.xlsx").string();
+  double seconds = 0;
+  if (!generate({options.helpers + "/bench_gen_workbook", book, std::to_string(items)}, dir + "/stats.txt", seconds)) {
+    note(row, "not generated");
+    return row;
+  }
+  row.megabytes = static_cast<double>(fs::file_size(book)) / 1e6;
+  std::printf("  workbook of %ld items: %.1f MB generated in %.1f s\n", items, row.megabytes, seconds);
+  std::fflush(stdout);
+  RunRequest ref;
+  ref.argv = {options.helpers + "/bench_inflate", book};
+  ref.stdout_path = dir + "/inflated.txt";
+  ref.timeout_seconds = options.timeout;
+  bench::run_process(ref);
+  RunRequest tool;
+  tool.argv = {options.tool, "-o", book};
+  tool.dir = scratch;
+  tool.stderr_path = dir + "/stderr.txt";
+  tool.timeout_seconds = options.timeout;
+  double started = 0;
+  for (int round = 0; round < options.runs && started <= options.budget; ++round) {
+    RunResult r = bench::run_process(ref);
+    add_sample(row.ref, r);
+    remove_outputs(scratch, "1.tdat");
+    RunResult t = bench::run_process(tool);
+    add_sample(row.tool, t);
+    started += r.seconds + t.seconds;
+    if (t.timed_out) break;
+    if (bench::describe_failure(t).empty() && !output_written(scratch, "1.tdat")) note(row, "no count file written");
+  }
+  note(row, row.tool.failure);
+  if (!options.keep) fs::remove_all(dir);
+  return row;
+}
+
 void print_table(const std::vector<Row>& rows) {
   std::printf("\n%-3s %-17s %9s %4s %9s %8s %-6s %8s %8s %7s %7s %9s %9s  %s\n", "cmd", "input", "MB", "runs",
               "median s", "MB/s", "ref", "ref s", "ref MB/s", "x ref", "tput %", "RSS MiB", "bound MiB", "notes");
@@ -375,7 +423,7 @@ void print_verdicts(const std::vector<Row>& rows) {
   const Row* largest = nullptr;
   long min_rss = 0, max_rss = 0;
   for (const Row& row : rows) {
-    if (row.command != "-o" || row.tool.seconds.empty()) continue;
+    if (row.command != "-o" || row.reference != "memchr" || row.tool.seconds.empty()) continue;
     if (largest == nullptr || row.megabytes > largest->megabytes) largest = &row;
     min_rss = min_rss == 0 ? row.tool.max_rss_kib : std::min(min_rss, row.tool.max_rss_kib);
     max_rss = std::max(max_rss, row.tool.max_rss_kib);
@@ -385,7 +433,10 @@ void print_verdicts(const std::vector<Row>& rows) {
   } else {
     // Every price list of 100 MB and more, where the fixed cost of a run no longer counts.
     for (const Row& row : rows) {
-      if (row.command != "-o" || row.tool.seconds.empty() || (row.megabytes < 100 && &row != largest)) continue;
+      if (row.command != "-o" || row.reference != "memchr" || row.tool.seconds.empty() ||
+          (row.megabytes < 100 && &row != largest)) {
+        continue;
+      }
       double share = 100 / ratio(row);
       std::printf("- -o at %s: %.0f%% of the memchr count's throughput (target >= 50%%): %s%s\n",
                   row.input.c_str(), share, verdict(share >= 50), trustworthy(row) ? "" : " (not valid: see notes)");
@@ -475,6 +526,7 @@ bool parse_options(int argc, char** argv, Options& options) {
     else if (arg == "--price-sizes") price_sizes = value();
     else if (arg == "--data") data_sets = value();
     else if (arg == "--report-table") report_table = value();
+    else if (arg == "--workbook-items") options.workbook_items = std::atol(value().c_str());
     else if (arg == "--runs") options.runs = std::max(1, std::atoi(value().c_str()));
     else if (arg == "--timeout") options.timeout = std::atof(value().c_str());
     else if (arg == "--budget") options.budget = std::atof(value().c_str());
@@ -530,6 +582,15 @@ bool parse_options(int argc, char** argv, Options& options) {
 
 }  // namespace
 
+void print_workbook_verdict(const std::vector<Row>& rows) {
+  for (const Row& row : rows) {
+    if (row.reference != "inflat" || row.tool.seconds.empty()) continue;
+    std::printf("- -o on %s: %.2f x zlib inflating its parts (target <= 3): %s%s; peak RSS %.1f MiB\n",
+                row.input.c_str(), ratio(row), verdict(ratio(row) <= 3), trustworthy(row) ? "" : " (not valid: see notes)",
+                mib(row.tool.max_rss_kib));
+  }
+}
+
 int main(int argc, char** argv) {
   Options options;
   if (!parse_options(argc, argv, options)) return 2;
@@ -576,9 +637,11 @@ int main(int argc, char** argv) {
     for (Row& row : measure_data_set(options, files, names, idle_rss, gave_up)) rows.push_back(row);
   }
   if (options.report_names > 0) rows.push_back(measure_report(options, options.report_names, options.report_periods));
+  if (options.workbook_items > 0) rows.push_back(measure_workbook(options, options.workbook_items));
   print_table(rows);
   print_verdicts(rows);
   print_report_verdict(rows);
+  print_workbook_verdict(rows);
   if (!options.keep) {
     std::error_code ignored;
     fs::remove_all(options.work, ignored);
