@@ -5,7 +5,7 @@
 // makes the figures worse: no run fails the benchmark.
 //
 //   bench_runner --tool PATH [--mode quick|full] [--price-sizes 10M,100M,1G]
-//                [--data KxN,KxN...] [--report-table NxP|none] [--runs 5]
+//                [--data KxN,KxN...] [--report-table NxP|none] [--workbook-items N|0] [--runs 5]
 //                [--timeout SECONDS] [--budget SECONDS] [--work DIR] [--keep]
 //                [--xls-workbooks GENERATOR] [--xls-items N]
 //
@@ -16,7 +16,10 @@
 // (300000 unless told, cut to the 65,536 rows an .xls sheet holds) saved as .xls, against `-o`
 // on the same sheet saved as .xlsx.
 //
-// The generators and bench_memchr are taken from the runner's own folder.
+// `-o` on an .xlsx workbook of N items (300000 unless told, about 10 MB) has as its reference
+// bench_inflate, zlib inflating every part of the same file and nothing else.
+//
+// The generators, bench_memchr and bench_inflate are taken from the runner's own folder.
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,6 +52,7 @@ struct Options {
   std::vector<std::pair<long, long>> data_sets;  // K files x N names
   long report_names = 10000;   // the report's table: names (rows) x periods (columns); 0: none
   long report_periods = 100;
+  long workbook_items = 300000;  // 0: no workbook row
   int runs = 5;
   double timeout = 900;  // one run of one program
   double budget = 150;   // one row: no new round starts after this many seconds
@@ -350,6 +354,50 @@ Row measure_report(const Options& options, long names, long periods) {
   return row;
 }
 
+// The row of `-o` on a workbook: the tool against zlib inflating the workbook's parts.
+Row measure_workbook(const Options& options, long items) {
+  Row row;
+  row.command = "-o";
+  row.input = "xlsx " + std::to_string(items / 1000) + "k items";
+  row.reference = "inflat";
+  std::string dir = options.work + "/workbook-" + std::to_string(items);
+  std::string scratch = dir + "/run";
+  fs::create_directories(scratch);
+  std::string book = fs::absolute(dir + "/price.xlsx").string();
+  double seconds = 0;
+  if (!generate({options.helpers + "/bench_gen_workbook", book, std::to_string(items)}, dir + "/stats.txt", seconds)) {
+    note(row, "not generated");
+    return row;
+  }
+  row.megabytes = static_cast<double>(fs::file_size(book)) / 1e6;
+  std::printf("  workbook of %ld items: %.1f MB generated in %.1f s\n", items, row.megabytes, seconds);
+  std::fflush(stdout);
+  RunRequest ref;
+  ref.argv = {options.helpers + "/bench_inflate", book};
+  ref.stdout_path = dir + "/inflated.txt";
+  ref.timeout_seconds = options.timeout;
+  bench::run_process(ref);
+  RunRequest tool;
+  tool.argv = {options.tool, "-o", book};
+  tool.dir = scratch;
+  tool.stderr_path = dir + "/stderr.txt";
+  tool.timeout_seconds = options.timeout;
+  double started = 0;
+  for (int round = 0; round < options.runs && started <= options.budget; ++round) {
+    RunResult r = bench::run_process(ref);
+    add_sample(row.ref, r);
+    remove_outputs(scratch, "1.tdat");
+    RunResult t = bench::run_process(tool);
+    add_sample(row.tool, t);
+    started += r.seconds + t.seconds;
+    if (t.timed_out) break;
+    if (bench::describe_failure(t).empty() && !output_written(scratch, "1.tdat")) note(row, "no count file written");
+  }
+  note(row, row.tool.failure);
+  if (!options.keep) fs::remove_all(dir);
+  return row;
+}
+
 void print_table(const std::vector<Row>& rows) {
   std::printf("\n%-3s %-17s %9s %4s %9s %8s %-6s %8s %8s %7s %7s %9s %9s  %s\n", "cmd", "input", "MB", "runs",
               "median s", "MB/s", "ref", "ref s", "ref MB/s", "x ref", "tput %", "RSS MiB", "bound MiB", "notes");
@@ -485,6 +533,7 @@ bool parse_options(int argc, char** argv, Options& options) {
     else if (arg == "--price-sizes") price_sizes = value();
     else if (arg == "--data") data_sets = value();
     else if (arg == "--report-table") report_table = value();
+    else if (arg == "--workbook-items") options.workbook_items = std::atol(value().c_str());
     else if (arg == "--runs") options.runs = std::max(1, std::atoi(value().c_str()));
     else if (arg == "--timeout") options.timeout = std::atof(value().c_str());
     else if (arg == "--budget") options.budget = std::atof(value().c_str());
@@ -595,6 +644,15 @@ void print_xls_verdict(const std::vector<Row>& rows) {
   }
 }
 
+void print_workbook_verdict(const std::vector<Row>& rows) {
+  for (const Row& row : rows) {
+    if (row.reference != "inflat" || row.tool.seconds.empty()) continue;
+    std::printf("- -o on %s: %.2f x zlib inflating its parts (target <= 3): %s%s; peak RSS %.1f MiB\n",
+                row.input.c_str(), ratio(row), verdict(ratio(row) <= 3), trustworthy(row) ? "" : " (not valid: see notes)",
+                mib(row.tool.max_rss_kib));
+  }
+}
+
 int main(int argc, char** argv) {
   Options options;
   if (!parse_options(argc, argv, options)) return 2;
@@ -641,10 +699,12 @@ int main(int argc, char** argv) {
     for (Row& row : measure_data_set(options, files, names, idle_rss, gave_up)) rows.push_back(row);
   }
   if (options.report_names > 0) rows.push_back(measure_report(options, options.report_names, options.report_periods));
+  if (options.workbook_items > 0) rows.push_back(measure_workbook(options, options.workbook_items));
   if (!options.xls_generator.empty()) rows.push_back(measure_xls(options));
   print_table(rows);
   print_verdicts(rows);
   print_report_verdict(rows);
+  print_workbook_verdict(rows);
   print_xls_verdict(rows);
   if (!options.keep) {
     std::error_code ignored;

@@ -181,8 +181,9 @@ inline constexpr auto workbook_bad_names_variable = cp866(
 inline constexpr auto warn_hidden_column = cp866(
     "Предупреждение: на листе скрыт столбец %s - шестой столбец, из которого берётся количество, "
     "не тот, что виден в таблице\n");
-inline constexpr auto check_workbook_sheet = cp866("Лист %d \"%s\": строк категорий %d, строк товаров %d%s\n");
-inline constexpr auto check_sheet_hidden = cp866(" (скрыт)");
+inline constexpr auto check_workbook_sheet = cp866("Лист %d \"%s\": строк категорий %d, строк товаров %d\n");
+inline constexpr auto check_workbook_hidden_sheet =
+    cp866("Лист %d \"%s\": строк категорий %d, строк товаров %d (скрыт)\n");
 inline constexpr auto check_sheet_unreadable = cp866("Лист %d \"%s\": не читается\n");
 inline constexpr auto check_names_from_variable = cp866("Кодировка имён: %s (задана в PRICETRACK_NAMES)\n");
 inline constexpr auto check_names_from_file = cp866("Кодировка имён: %s (как в файле %s)\n");

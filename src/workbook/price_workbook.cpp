@@ -268,7 +268,7 @@ ExitCode choose_sheet(const std::string& word, PriceWorkbook& book, PriceInputUs
   return ExitCode::ok;
 }
 
-ExitCode prepare_sheet_text(const std::string& word, PriceWorkbook& book) {
+ExitCode prepare_sheet_text(const std::string& word, PriceInputUse use, PriceWorkbook& book) {
   SheetSurvey& survey = book.surveys[book.sheet];
   const std::string& sheet_name = book.book.sheets[book.sheet].name;
   if (!survey.surveyed || survey.measure.unmappable || !survey.readable) {
@@ -282,7 +282,8 @@ ExitCode prepare_sheet_text(const std::string& word, PriceWorkbook& book) {
                    {cell, FileText{shown_name(book, sheet_name)}, charset_name(book.charset)});
     return ExitCode::bad_input;
   }
-  if (book.book.sheets.size() > 1) {
+  // --check names the sheet after its list of every sheet.
+  if (book.book.sheets.size() > 1 && use == PriceInputUse::count) {
     console::print(Stream::out, msg::workbook_sheet_read,
                    {FileText{shown_name(book, sheet_name)}, static_cast<long long>(book.sheet + 1),
                     static_cast<long long>(book.book.sheets.size())});
@@ -322,7 +323,7 @@ ExitCode open_workbook_input(const std::string& word, PriceInputUse use, const s
     return result;
   }
   if (status != WorkbookStatus::ok) return report_problem(word, book, status, book.book.sheets[book.sheet].name);
-  return prepare_sheet_text(word, book);
+  return prepare_sheet_text(word, use, book);
 }
 
 }  // namespace
@@ -404,10 +405,11 @@ void print_workbook_survey(const PriceWorkbook& book) {
       console::print(Stream::out, msg::check_sheet_unreadable, {number, FileText{name}});
       continue;
     }
-    console::print(Stream::out, msg::check_workbook_sheet,
+    console::print(Stream::out,
+                   book.book.sheets[i].hidden ? std::string_view(msg::check_workbook_hidden_sheet)
+                                              : std::string_view(msg::check_workbook_sheet),
                    {number, FileText{name}, static_cast<long long>(survey.category_lines),
-                    static_cast<long long>(survey.item_lines),
-                    book.book.sheets[i].hidden ? std::string_view(msg::check_sheet_hidden) : std::string_view()});
+                    static_cast<long long>(survey.item_lines)});
   }
   console::print(Stream::out, msg::workbook_sheet_read,
                  {FileText{shown_name(book, book.book.sheets[book.sheet].name)}, static_cast<long long>(book.sheet + 1),

@@ -99,6 +99,14 @@ OdsCell cell_value(const XmlReader& xml) {
   OdsCell cell;
   const std::string_view* type = xml_attribute(xml, "value-type");
   if (type == nullptr) return cell;
+  // A formula's error is kept as a number with its text beside it (calcext:value-type).
+  for (const XmlAttribute& attribute : xml.attributes) {
+    if (attribute.name == "value-type" && attribute.value == "error") {
+      cell.kind = CellKind::error;
+      cell.text_from_paragraphs = true;
+      return cell;
+    }
+  }
   const std::string_view* value = xml_attribute(xml, "value");
   auto number_of = [&](const std::string_view* text, CellKind kind) {
     if (text == nullptr) return;

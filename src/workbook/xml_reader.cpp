@@ -342,7 +342,9 @@ XmlStatus next_xml_event(XmlReader& reader) {
         const std::size_t text_length = length == 0 ? reader.filled - reader.position : length - 1;
         const std::string_view raw(reader.buffer.data() + reader.position, text_length);
         reader.position += text_length;
-        return text_event(reader, raw, false);
+        if (text_event(reader, raw, false) != XmlStatus::ok) return reader.status;
+        if (reader.depth == 0) continue;  // the white space around the root element
+        return XmlStatus::ok;
       }
       if (!have_bytes(reader, 2)) return fail(reader, reader.status != XmlStatus::ok ? reader.status : XmlStatus::broken);
       const char second = reader.buffer[reader.position + 1];
