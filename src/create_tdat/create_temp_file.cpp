@@ -1,5 +1,7 @@
 // The `-o` command: reads one price list and writes its count file N.tdat, one line per
 // category and subcategory with the total quantity of its items.
+// Performance-critical: benchmark changes; the item paths (the 128-byte window, field by field)
+// are guarded by ItemFields.EveryReadingPathCountsWhatThePlainRuleCounts.
 #include <algorithm>
 #include <cerrno>
 #include <limits>
@@ -12,6 +14,8 @@
 #include "create_tdat/price_findings.h"
 #include "create_tdat/price_list_reading.h"
 #include "create_tdat/sections.h"
+#include "files_functions/files_functions.h"
+#include "files_functions/near_names.h"
 #include "main/commands.h"
 #include "messages/messages.h"
 #include "platform/console.h"
@@ -428,7 +432,7 @@ ExitCode create_temp_file(const std::string& price_filename) {
   }
   if (const int error = open_output(tmp_filename, count_file); error != 0) {
     console::report(msg::open_count_file_failed, {tmp_filename, tmp_filename}, error);
-    console::put_line(msg::access_hint);
+    print_access_hint(error);
     return ExitCode::output_failed;
   }
 
@@ -464,7 +468,7 @@ ExitCode create_temp_file(const std::string& price_filename) {
 
   if (const int error = close_output_durably(count_file); error != 0) {
     console::report(msg::write_failed, error);
-    console::put_line(msg::access_hint);
+    print_access_hint(error);
     return ExitCode::output_failed;
   }
   const ExitCode status = update_system_file(system_file, temp_file_key);

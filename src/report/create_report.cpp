@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "files_functions/files_functions.h"
 #include "keyed_files/keyed_files.h"
 #include "main/commands.h"
 #include "main/exit_code.h"
@@ -31,7 +32,7 @@ bool table_number_of(std::string_view word, std::int32_t& number) {
 
 ExitCode report_with_hint(std::string_view message, std::initializer_list<console::Arg> args, int error) {
   console::report(message, args, error);
-  console::put_line(msg::access_hint);
+  print_access_hint(error);
   return ExitCode::output_failed;
 }
 

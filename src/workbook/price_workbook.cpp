@@ -9,6 +9,7 @@
 
 #include "create_tdat/price_findings.h"
 #include "create_tdat/price_list_reading.h"
+#include "files_functions/near_names.h"
 #include "messages/messages.h"
 #include "platform/console.h"
 #include "platform/output_file.h"
@@ -56,6 +57,11 @@ std::string shown_name(const PriceWorkbook& book, std::string_view utf8) {
   if (!out.empty()) out.pop_back();  // the row's line end
   if (out.size() >= 2 && out.front() == '"') out = out.substr(1, out.size() - 2);
   return out;
+}
+
+// The set of the names `shown_name` gives, for the console to show them in its own.
+TextCharset shown_charset(const PriceWorkbook& book) {
+  return book.charset == NamesCharset::utf8 ? TextCharset::utf8 : TextCharset::cp1251;
 }
 
 bool is_valid_utf8(std::string_view bytes) { return workbook::check_cell_text(bytes, NamesCharset::utf8); }
@@ -113,7 +119,7 @@ ExitCode choose_names_charset(PriceWorkbook& book) {
   } else if (value == "CP1251" || value == "WINDOWS-1251" || value == "CP-1251") {
     book.charset = NamesCharset::cp1251;
   } else {
-    console::print(Stream::out, msg::workbook_bad_names_variable, {FileText{variable}});
+    console::print(Stream::out, msg::workbook_bad_names_variable, {FileText{variable, TextCharset::utf8}});
     return ExitCode::bad_input;
   }
   return ExitCode::ok;
@@ -133,7 +139,7 @@ ExitCode report_problem(const std::string& word, const PriceWorkbook& book, Work
       if (problem.part.empty()) {
         console::print(Stream::out, msg::workbook_broken, {word});
       } else {
-        console::print(Stream::out, msg::workbook_broken_part, {word, FileText{problem.part}});
+        console::print(Stream::out, msg::workbook_broken_part, {word, FileText{problem.part, TextCharset::utf8}});
       }
       break;
     case WorkbookStatus::encrypted:
@@ -150,7 +156,7 @@ ExitCode report_problem(const std::string& word, const PriceWorkbook& book, Work
       break;
     case WorkbookStatus::too_many_columns:
     case WorkbookStatus::too_many_rows:
-      console::print(Stream::out, msg::workbook_too_many_cells, {FileText{shown_name(book, sheet_name)}, word});
+      console::print(Stream::out, msg::workbook_too_many_cells, {FileText{shown_name(book, sheet_name), shown_charset(book)}, word});
       break;
     case WorkbookStatus::read_failed:
       console::report(msg::workbook_read_failed, {word}, problem.error);
@@ -279,13 +285,13 @@ ExitCode prepare_sheet_text(const std::string& word, PriceInputUse use, PriceWor
   if (survey.measure.unmappable) {
     const std::string cell = workbook::cell_reference(survey.measure.bad_row, survey.measure.bad_column);
     console::print(Stream::out, msg::workbook_unmappable,
-                   {cell, FileText{shown_name(book, sheet_name)}, charset_name(book.charset)});
+                   {cell, FileText{shown_name(book, sheet_name), shown_charset(book)}, charset_name(book.charset)});
     return ExitCode::bad_input;
   }
   // --check names the sheet after its list of every sheet.
   if (book.book.sheets.size() > 1 && use == PriceInputUse::count) {
     console::print(Stream::out, msg::workbook_sheet_read,
-                   {FileText{shown_name(book, sheet_name)}, static_cast<long long>(book.sheet + 1),
+                   {FileText{shown_name(book, sheet_name), shown_charset(book)}, static_cast<long long>(book.sheet + 1),
                     static_cast<long long>(book.book.sheets.size())});
   }
   const WorkbookStatus status =
@@ -309,7 +315,7 @@ ExitCode open_workbook_input(const std::string& word, PriceInputUse use, const s
     book.sheet = named_sheet(book, *wanted_sheet);
     if (book.sheet == book.book.sheets.size()) {
       console::print(Stream::out, msg::workbook_no_such_sheet,
-                     {word.substr(0, word.size() - wanted_sheet->size() - 1), FileText{*wanted_sheet},
+                     {word.substr(0, word.size() - wanted_sheet->size() - 1), *wanted_sheet,
                       word.substr(0, word.size() - wanted_sheet->size() - 1)});
       return ExitCode::bad_input;
     }
@@ -350,6 +356,7 @@ ExitCode open_price_input(const std::string& word, PriceInputUse use, PriceInput
   if (error != 0) {
     console::report(msg::open_failed, {word, word}, error);
     console::put_line(msg::next_file);
+    print_near_names(word, price_list_extension, error);
     return ExitCode::bad_input;
   }
   try {
@@ -402,17 +409,17 @@ void print_workbook_survey(const PriceWorkbook& book) {
     const std::string name = shown_name(book, book.book.sheets[i].name);
     const auto number = static_cast<long long>(i + 1);
     if (!survey.readable) {
-      console::print(Stream::out, msg::check_sheet_unreadable, {number, FileText{name}});
+      console::print(Stream::out, msg::check_sheet_unreadable, {number, FileText{name, shown_charset(book)}});
       continue;
     }
     console::print(Stream::out,
                    book.book.sheets[i].hidden ? std::string_view(msg::check_workbook_hidden_sheet)
                                               : std::string_view(msg::check_workbook_sheet),
-                   {number, FileText{name}, static_cast<long long>(survey.category_lines),
+                   {number, FileText{name, shown_charset(book)}, static_cast<long long>(survey.category_lines),
                     static_cast<long long>(survey.item_lines)});
   }
   console::print(Stream::out, msg::workbook_sheet_read,
-                 {FileText{shown_name(book, book.book.sheets[book.sheet].name)}, static_cast<long long>(book.sheet + 1),
+                 {FileText{shown_name(book, book.book.sheets[book.sheet].name), shown_charset(book)}, static_cast<long long>(book.sheet + 1),
                   static_cast<long long>(book.book.sheets.size())});
   switch (book.reason) {
     case NamesCharsetReason::variable:

@@ -10,6 +10,8 @@
 //   before/     files present in the working folder before the run (copied after fixtures)
 //   stdout      expected standard output, exact bytes; absent: nothing
 //   stderr      expected standard error; "%SYSERR%" stands for the system's error text
+//               (in stdout and stderr alike, "%CWD%" stands for the full path of the case's working
+//               folder as the tool sees it: /tmp/... natively, Z:\tmp\... under Wine)
 //   exit        expected exit code; absent: 0
 //   after/      every file present after the run, with its bytes; absent: as before the run
 //   platforms   the platforms the case runs on ("linux", "windows"); absent: all
@@ -27,6 +29,8 @@
 //   env         more environment of the tool, KEY=VALUE per line, replacing a variable of that
 //               name; "%FAULT_SHIM%" stands for the preload list given with --fault-shim (the
 //               fault-injection library of tests/fault, after the sanitizer's runtime if any)
+//               windows: GOLDEN_HOLD_OPEN=NAME has the starter hold the file NAME open without
+//               sharing it while the tool runs, as a spreadsheet holds the file it shows
 // Any expected file X may have a variant X.<platform> that replaces it on that platform.
 //
 // On windows an after/ file that the run writes or changes (its bytes differ from those of the
@@ -341,6 +345,15 @@ bool matches_loosely(const std::string& expected, const std::string& actual) {
   return a == actual.size();
 }
 
+// The expectation with "%CWD%" replaced by the working folder's path.
+std::string with_folder(std::string expected, const std::string& folder) {
+  static const std::string marker = "%CWD%";
+  for (std::size_t at = 0; (at = expected.find(marker, at)) != std::string::npos; at += folder.size()) {
+    expected.replace(at, marker.size(), folder);
+  }
+  return expected;
+}
+
 struct RunResult {
   std::string out;
   std::string err;
@@ -562,8 +575,12 @@ class GoldenCase : public testing::Test {
     }
     ASSERT_FALSE(run.timed_out) << "the tool did not end";
 
-    const std::string expected_out = read_file(expected_path(case_dir_, "stdout")).value_or("");
-    const std::string expected_err = read_file(expected_path(case_dir_, "stderr")).value_or("");
+    const std::string folder_seen =
+        options.wine.empty() ? stdfs::absolute(work_dir).string() : windows_path(work_dir);
+    const std::string expected_out =
+        with_folder(read_file(expected_path(case_dir_, "stdout")).value_or(""), folder_seen);
+    const std::string expected_err =
+        with_folder(read_file(expected_path(case_dir_, "stderr")).value_or(""), folder_seen);
     const int expected_exit = std::atoi(read_file(expected_path(case_dir_, "exit")).value_or("0").c_str());
 
     EXPECT_EQ(run.exit_code, expected_exit);

@@ -123,9 +123,8 @@ def make_result_table(check, tool, folder):
         check.tool_run(f"-o {name}", run_tool(tool, folder, "-o", name),
                        cp866(f'Обработка файла "{name}"...\nРезультат записан в файл: {number}.tdat\n'),
                        cp866("Предупреждение: имя категории или подкатегории оканчивается кавычкой или "
-                             f'разделителем: {broken_names}, первое - строка 4: "')
-                       + '01. Трубы 1/2"'.encode("cp1251")
-                       + cp866(f'"\nПодробности: pricetrack --check "{name}"\n'))
+                             f'разделителем: {broken_names}, первое - строка 4: "01. Трубы 1/2""\n'
+                             f'Подробности: pricetrack --check "{name}"\n'))
     for number in (1, 2):
         check.tool_run(f"-a {number}", run_tool(tool, folder, "-a", str(number)),
                        cp866(f"Обработка завершена. Результат записан в файл: {number}.adat\n"))
