@@ -62,6 +62,7 @@ def cases():
         [("Прайс", shaped_rows, False, {"hidden_columns": [1], "merged": [(4, 4, 0, 3), (7, 8, 0, 0)]})]))])
     return {
         "open_xls_first_sheet_with_items": ("price.xls", three_sheets),
+        "check_xls_lists_its_sheets": ("price.xls", three_sheets),
         "open_xls_sheet_by_number": ("price.xls#2", three_sheets),
         "open_xls_hidden_column_and_merged_cells": ("price.xls", shaped),
         "open_xls_excel_97": ("price.xls", sound),
@@ -87,7 +88,8 @@ def main(argv):
         folder = root / case / "before"
         folder.mkdir(parents=True, exist_ok=True)
         (folder / word.split("#")[0]).write_bytes(data)
-        (root / case / "args").write_bytes(f"-o\n{word}\n".encode())
+        command = "--check" if case.startswith("check_") else "-o"
+        (root / case / "args").write_bytes(f"{command}\n{word}\n".encode())
 
 
 if __name__ == "__main__":
