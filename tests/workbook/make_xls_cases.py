@@ -45,11 +45,22 @@ def set_fat(data, index, value):
     return bytes(data)
 
 
+def directory_cycle(data, name):
+    """The directory entry `name` made its own left sibling, so that a walk of the entries
+    that looks for the workbook would go round for ever."""
+    data = bytearray(data)
+    _, at = x.stream_start(data, name)
+    index = (at % 512) // 128
+    struct.pack_into("<I", data, at + 0x44, index)
+    return bytes(data)
+
+
 def cases():
     sound = sound_biff8()
     first = workbook_sectors(sound)
     globals_with_password = x.biff8_workbook([("Прайс", ROWS)], extra=[x.filepass_record()])
     old_bof = x.record(0x0409, struct.pack("<HHH", 0, 0x0010, 0))
+    text_document = x.compound_file([("WordDocument", b"\xEC\xA5" + b"\0" * 5000)])
     cover = [["ООО Уют"], ["Прайс на обороте"]]
     three_sheets = x.compound_file([("Workbook", x.biff8_workbook(
         [("Обложка", cover), ("Старый", ROWS[:6], True), ("Прайс", ROWS)]))])
@@ -72,10 +83,10 @@ def cases():
             [("Workbook", x.biff8_workbook([("Прайс", ROWS)]))])),
         "open_xls_cyclic_sector_chain": ("price.xls", set_fat(sound, first + 3, first + 1)),
         "open_xls_sector_past_the_end": ("price.xls", set_fat(sound, first + 2, 0x00100000)),
+        "open_xls_directory_cycle": ("price.xls", directory_cycle(text_document, "WordDocument")),
         "open_xls_truncated_stream": ("price.xls", sound[:512 + (first + 4) * 512]),
         "open_xls_encrypted": ("price.xls", x.compound_file([("Workbook", globals_with_password)])),
-        "open_xls_text_document": ("price.xls", x.compound_file(
-            [("WordDocument", b"\xEC\xA5" + b"\0" * 5000)])),
+        "open_xls_text_document": ("price.xls", text_document),
         "open_xls_excel_4": ("price.xls", old_bof + x.record(0x000A)),
         "open_xls_excel_4_in_a_compound_file": ("price.xls", x.compound_file(
             [("Book", old_bof + x.record(0x000A) + b"\0" * 5000)])),
