@@ -175,6 +175,9 @@ ExitCode refuse_format(const std::string& word, WorkbookFormat format, int error
     case WorkbookFormat::xls:
       console::print(Stream::out, msg::workbook_xls, {word});
       break;
+    case WorkbookFormat::other_zip:
+      console::print(Stream::out, msg::workbook_not_a_workbook, {word});
+      break;
     case WorkbookFormat::broken:
       if (error == ENOMEM) {
         console::put_line(msg::no_memory_for_price);
