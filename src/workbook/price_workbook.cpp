@@ -188,6 +188,9 @@ ExitCode refuse_format(const std::string& word, WorkbookFormat format, int error
     case WorkbookFormat::encrypted:
       console::print(Stream::out, msg::workbook_encrypted, {word});
       break;
+    case WorkbookFormat::other_zip:
+      console::print(Stream::out, msg::workbook_not_a_workbook, {word});
+      break;
     case WorkbookFormat::broken:
       if (error == ENOMEM) {
         console::put_line(msg::no_memory_for_price);

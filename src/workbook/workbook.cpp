@@ -60,7 +60,7 @@ WorkbookFormat zip_format(Workbook& workbook) {
     return WorkbookFormat::xlsx;
   }
   if (find_zip_entry(zip, "content.xml") != nullptr) return WorkbookFormat::ods;
-  return WorkbookFormat::broken;
+  return WorkbookFormat::other_zip;
 }
 
 // One date of the proleptic Gregorian calendar as days since 30.12.1899.

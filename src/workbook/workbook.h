@@ -25,7 +25,8 @@ enum class WorkbookFormat : std::uint8_t {
   xlsb,       // the binary Office Open XML workbook
   encrypted,  // a compound file that holds an encrypted package, or named as a ZIP workbook
   xls,        // the compound file of an Excel 97-2003 workbook
-  broken,     // a ZIP that cannot be read, or a workbook's name without its content
+  broken,     // a ZIP that cannot be read
+  other_zip,  // a ZIP that holds no workbook
 };
 
 enum class WorkbookStatus : std::uint8_t {

@@ -9,6 +9,39 @@ namespace {
 
 constexpr std::size_t first_buffer_size = std::size_t{1} << 18;
 
+// Where `c` first stands in the `size` bytes at `bytes`, or null. Most distances in sheet XML
+// are a few bytes, which a plain loop covers faster than a call; longer ones go to memchr.
+inline const char* find_byte(const char* bytes, std::size_t size, char c) {
+  const std::size_t near = size < 24 ? size : 24;
+  for (std::size_t i = 0; i < near; ++i) {
+    if (bytes[i] == c) return bytes + i;
+  }
+  if (near == size) return nullptr;
+  return static_cast<const char*>(std::memchr(bytes + near, c, size - near));
+}
+
+// The bytes that end a name, and white space: one table look-up instead of a row of tests.
+struct ByteClasses {
+  bool name_end[256] = {};
+  bool space[256] = {};
+  bool text_special[256] = {};       // what text must be decoded for
+  bool attribute_special[256] = {};  // what an attribute value must be decoded for
+  constexpr ByteClasses() {
+    for (const unsigned char c : {'&', '\r'}) text_special[c] = true;
+    for (const unsigned char c : {'&', '<', '\t', '\n', '\r'}) attribute_special[c] = true;
+    for (const unsigned char c : {' ', '\t', '\n', '\r'}) space[c] = name_end[c] = true;
+    for (const unsigned char c : {'=', '>', '/', '<', '"', '\'', '&'}) name_end[c] = true;
+  }
+};
+constexpr ByteClasses byte_classes;
+
+bool any_of_class(std::string_view bytes, const bool (&special)[256]) {
+  for (const char c : bytes) {
+    if (special[static_cast<unsigned char>(c)]) return true;
+  }
+  return false;
+}
+
 XmlStatus fail(XmlReader& reader, XmlStatus status) {
   reader.status = status;
   return status;
@@ -61,31 +94,52 @@ std::size_t token_ending_with(XmlReader& reader, std::string_view terminator, st
   }
 }
 
+// The same for a one-byte terminator, the common case of text and end tags.
+std::size_t token_ending_with_byte(XmlReader& reader, char terminator) {
+  std::size_t from = 0;
+  for (;;) {
+    const char* start = reader.buffer.data() + reader.position;
+    const std::size_t available = reader.filled - reader.position;
+    const char* found = find_byte(start + from, available - from, terminator);
+    if (found != nullptr) return static_cast<std::size_t>(found - start) + 1;
+    from = available;
+    if (!read_more(reader)) return 0;
+  }
+}
+
 // The length of a start tag, up to its '>' outside the quotes of its attribute values.
 std::size_t start_tag_length(XmlReader& reader) {
   std::size_t at = 1;
   char quote = 0;
   for (;;) {
     const std::string_view bytes = unread(reader);
-    for (; at < bytes.size(); ++at) {
-      const char c = bytes[at];
+    while (at < bytes.size()) {
       if (quote != 0) {
-        if (c == quote) quote = 0;
-      } else if (c == '"' || c == '\'') {
+        // An attribute value runs to its closing quote, found in one search.
+        const char* end = find_byte(bytes.data() + at, bytes.size() - at, quote);
+        if (end == nullptr) {
+          at = bytes.size();
+          break;
+        }
+        at = static_cast<std::size_t>(end - bytes.data()) + 1;
+        quote = 0;
+        continue;
+      }
+      const char c = bytes[at];
+      if (c == '"' || c == '\'') {
         quote = c;
       } else if (c == '>') {
         return at + 1;
       }
+      ++at;
     }
     if (!read_more(reader)) return 0;
   }
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_space(char c) { return byte_classes.space[static_cast<unsigned char>(c)]; }
 
-bool is_name_byte(char c) {
-  return !(is_space(c) || c == '=' || c == '>' || c == '/' || c == '<' || c == '"' || c == '\'' || c == '&');
-}
+bool is_name_byte(char c) { return !byte_classes.name_end[static_cast<unsigned char>(c)]; }
 
 std::string_view local_name(std::string_view qualified) {
   const std::size_t colon = qualified.rfind(':');
@@ -167,8 +221,7 @@ bool decode_into(std::string_view raw, bool attribute, std::string& out) {
 
 XmlStatus text_event(XmlReader& reader, std::string_view raw, bool cdata) {
   reader.event = XmlEvent::text;
-  if (cdata || raw.find_first_of("&\r") == std::string_view::npos) {
-    if (!cdata && raw.find('<') != std::string_view::npos) return fail(reader, XmlStatus::broken);
+  if (cdata || !any_of_class(raw, byte_classes.text_special)) {
     reader.text = raw;
   } else {
     reader.decoded.clear();
@@ -202,11 +255,12 @@ XmlStatus parse_attributes(XmlReader& reader, std::string_view tag) {
     while (at < tag.size() && is_space(tag[at])) ++at;
     if (at == tag.size() || (tag[at] != '"' && tag[at] != '\'')) return fail(reader, XmlStatus::broken);
     const char quote = tag[at++];
-    const std::size_t value_end = tag.find(quote, at);
-    if (value_end == std::string_view::npos) return fail(reader, XmlStatus::broken);
+    const char* value_stop = find_byte(tag.data() + at, tag.size() - at, quote);
+    if (value_stop == nullptr) return fail(reader, XmlStatus::broken);
+    const auto value_end = static_cast<std::size_t>(value_stop - tag.data());
     const std::string_view raw = tag.substr(at, value_end - at);
     std::string_view value = raw;
-    if (raw.find_first_of("&<\t\n\r") != std::string_view::npos) {
+    if (any_of_class(raw, byte_classes.attribute_special)) {
       const std::size_t start = reader.decoded.size();
       if (!decode_into(raw, true, reader.decoded)) return fail(reader, XmlStatus::broken);
       value = std::string_view(reader.decoded).substr(start);
@@ -337,7 +391,7 @@ XmlStatus next_xml_event(XmlReader& reader) {
         return XmlStatus::ok;
       }
       if (reader.buffer[reader.position] != '<') {
-        const std::size_t length = token_ending_with(reader, "<", 0);
+        const std::size_t length = token_ending_with_byte(reader, '<');
         if (reader.status != XmlStatus::ok) return reader.status;
         const std::size_t text_length = length == 0 ? reader.filled - reader.position : length - 1;
         const std::string_view raw(reader.buffer.data() + reader.position, text_length);
@@ -357,7 +411,7 @@ XmlStatus next_xml_event(XmlReader& reader) {
         continue;
       }
       if (second == '/') {
-        const std::size_t length = token_ending_with(reader, ">", 0);
+        const std::size_t length = token_ending_with_byte(reader, '>');
         if (length == 0) return fail(reader, reader.status != XmlStatus::ok ? reader.status : XmlStatus::broken);
         return end_tag_event(reader, length);
       }

@@ -605,7 +605,11 @@ def refused_workbooks(check, setting):
         archive.writestr("xl/workbook.bin", b"\x83\x01\x00")
     tall_ods = ods([("Прайс", '<table:table-row table:number-rows-repeated="1048577"><table:table-cell '
                               'office:value-type="float" office:value="1"/></table:table-row>', None)])
+    other = io.BytesIO()
+    with zipfile.ZipFile(other, "w") as archive:
+        archive.writestr("readme.txt", "no workbook")
     cases = [
+        ("archive.zip", other.getvalue(), 'Файл "archive.zip" - архив ZIP, но не книга .xlsx или .ods: укажите файл прайса\n'),
         ("encrypted.xlsx", compound_file("EncryptedPackage"),
          f'Книга "encrypted.xlsx" защищена паролем (зашифрована) и не читается: откройте её, снимите пароль '
          "(Файл - Сведения - Защитить книгу) и сохраните книгу заново\n"),
