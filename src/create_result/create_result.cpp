@@ -13,6 +13,7 @@
 #include "messages/messages.h"
 #include "platform/console.h"
 #include "platform/output_file.h"
+#include "run_log/run_log.h"
 #include "system_file/system_file.h"
 
 namespace pricetrack {
@@ -71,6 +72,17 @@ ExitCode report_no_memory() {
   return ExitCode::no_memory;
 }
 
+// The run's line in the run log: the file written and every file read, as they opened.
+void log_merge_run(const MergeTable& table, const FileChain& chain, const std::string& written) {
+  std::vector<std::string> inputs;
+  try {
+    for (const files& input : chain) inputs.push_back(run_log::name_as_utf8(input.path));
+  } catch (const std::bad_alloc&) {
+    return run_log::warn_not_logged(ENOMEM);
+  }
+  run_log::log_run(table.kind == MergeKind::average ? "-a" : "-c", written, std::move(inputs));
+}
+
 // Everything the output needs from memory is had before the system file is touched.
 ExitCode write_output(const MergeTable& table, const FileChain& chain, std::string_view extension) {
   OutputOrder order;
@@ -108,6 +120,7 @@ ExitCode write_output(const MergeTable& table, const FileChain& chain, std::stri
     return ExitCode::output_failed;
   }
   if (const ExitCode status = update_system_file(system_file, key); status != ExitCode::ok) return status;
+  log_merge_run(table, chain, tmp_filename);
   console::print(console::Stream::out, msg::result_written, {tmp_filename});
   // Empty inputs give an empty output without any error; a user who expects figures is told.
   if (table.records.empty()) console::print(console::Stream::err, msg::warn_no_names, {tmp_filename});

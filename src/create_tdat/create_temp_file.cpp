@@ -21,6 +21,7 @@
 #include "platform/console.h"
 #include "platform/line_reader.h"
 #include "platform/output_file.h"
+#include "run_log/run_log.h"
 #include "system_file/system_file.h"
 #include "workbook/price_workbook.h"
 
@@ -43,7 +44,18 @@ struct PriceRun {
   // Quantities counted since the totals were last brought up to date, at most the largest
   // value: see `add_quantity`.
   std::int64_t pending = 0;
+  run_log::ListDate header_date{};  // the first date in a header line
 };
+
+// The list's date, as its header says it ("Прайс-лист на 02.11.2026"): the first one found.
+void note_header_date(run_log::ListDate& header_date, std::string_view text) {
+  if (header_date.known()) return;
+  try {
+    header_date = run_log::date_in_text(text);
+  } catch (const std::bad_alloc&) {
+    // The date only labels the list; without memory for it the file's name or age still can.
+  }
+}
 
 // Reads the next physical line; `more` false at the end of the price list. bad_input or
 // no_memory when reading failed (reported).
@@ -311,6 +323,7 @@ ExitCode find_separator_line(PriceRun& run, bool& in_utf16) {
       return ExitCode::ok;
     }
     note_header_line(run.findings, text);
+    note_header_date(run.header_date, text);
   }
 }
 
@@ -358,6 +371,7 @@ ExitCode read_started_list(PriceRun& run, bool started, PriceFindings& findings,
     return status;
   }
   outcome.separator = run.separator;
+  outcome.header_date = run.header_date;
   if (run.separator == 0) return ExitCode::ok;
   if (!start_line_masks(run.reader, run.separator)) {
     console::put_line(msg::no_memory_for_price);
@@ -464,6 +478,7 @@ ExitCode create_temp_file(const std::string& price_filename) {
   if (outcome.totals.sub_count > 0) {
     console::print(Stream::out, msg::price_summary, {price_filename, outcome.totals.unit_count});
   }
+  const run_log::ListDating dating = run_log::date_of_list(outcome.header_date, price_filename, price_file);
   fs::close_file(price_file);
 
   if (const int error = close_output_durably(count_file); error != 0) {
@@ -472,10 +487,10 @@ ExitCode create_temp_file(const std::string& price_filename) {
     return ExitCode::output_failed;
   }
   const ExitCode status = update_system_file(system_file, temp_file_key);
-  if (status == ExitCode::ok) {
-    print_warnings(findings, price_filename);
-    if (input.workbook != nullptr) print_workbook_warnings(*input.workbook, Stream::err);
-  }
+  if (status != ExitCode::ok) return status;
+  run_log::log_price_list_run(price_filename, tmp_filename, dating);
+  print_warnings(findings, price_filename);
+  if (input.workbook != nullptr) print_workbook_warnings(*input.workbook, Stream::err);
   return status;
 }
 

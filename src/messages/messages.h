@@ -280,4 +280,24 @@ inline constexpr auto ignored_words = cp866("Обрабатывается тол
 inline constexpr auto pattern_first_taken =
     cp866("Под шаблон \"%s\" подходят файлы: %d, обрабатывается первый: %s\n");
 
+// The run log files.log, the periods told by their dates, and the table as a workbook N.xlsx
+// (its texts UTF-8, as the workbook holds them).
+inline constexpr auto run_log_failed = cp866("Предупреждение: запуск не записан в журнал \"%s\"");
+inline constexpr auto workbook_written = cp866("Таблица записана в файл: %s\n");
+
+namespace periods {
+inline constexpr std::string_view change_from = "с ";
+inline constexpr std::string_view change_to = " по ";
+}  // namespace periods
+
+namespace workbook {
+inline constexpr std::string_view values_sheet = "Остатки";
+inline constexpr std::string_view periods_sheet = "Периоды";
+inline constexpr std::string_view period_column = "Период";
+inline constexpr std::string_view average_file_column = "Файл средних";
+inline constexpr std::string_view count_file_column = "Файл подсчёта";
+inline constexpr std::string_view price_list_column = "Прайс-лист";
+inline constexpr std::string_view list_date_column = "Дата прайс-листа";
+}  // namespace workbook
+
 }  // namespace pricetrack::msg

@@ -51,6 +51,9 @@ int open_for_reading(const std::string& path, File& file);
 // Creates the file, or empties it when it exists, and opens it for writing.
 int create_for_writing(const std::string& path, File& file);
 
+// Opens the file for writing at its end, creating it when it is missing.
+int open_for_appending(const std::string& path, File& file);
+
 // Reads up to `size` bytes: the number read, 0 at the end of the file, -1 with errno set.
 long long read_block(File& file, char* buffer, std::size_t size);
 

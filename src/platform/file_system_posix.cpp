@@ -28,9 +28,10 @@ int open_flags(const char* path, int flags) {
 }  // namespace
 
 int open_descriptor(const std::string& path, Access access, int& descriptor) {
-  descriptor = open_flags(path.c_str(), access == Access::read
-                                            ? O_RDONLY | O_CLOEXEC
-                                            : O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
+  const int flags = access == Access::read    ? O_RDONLY | O_CLOEXEC
+                    : access == Access::write ? O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC
+                                              : O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
+  descriptor = open_flags(path.c_str(), flags);
   return descriptor < 0 ? errno : 0;
 }
 

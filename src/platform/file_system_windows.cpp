@@ -63,8 +63,9 @@ int open_descriptor(const std::string& path, Access access, int& descriptor) {
   descriptor = -1;
   // Reading a device waits for it (AUX) or reads nothing (NUL), and a run would go on from there.
   if (access == Access::read && names_a_device(path)) return device_name_error;
-  const int flags = access == Access::read ? _O_RDONLY | _O_BINARY
-                                           : _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY;
+  const int flags = access == Access::read    ? _O_RDONLY | _O_BINARY
+                    : access == Access::write ? _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY
+                                              : _O_WRONLY | _O_CREAT | _O_APPEND | _O_BINARY;
   _doserrno = 0;  // a reason left by an earlier call must not be taken for this one's
   descriptor = open_wide(path, flags);
   if (descriptor >= 0) return 0;

@@ -340,8 +340,12 @@ ExitCode update_system_file(SystemFile& system_file, std::string_view key) {
     case UpdateStep::done:
       break;
   }
-  fs::close_file(system_file.lock);
+  // The lock stays with `system_file` until the run has added its line to the run log.
   return ExitCode::ok;
+}
+
+void hold_lock_if_present(fs::File& lock) {
+  if (fs::name_exists(lock_name)) wait_for_lock(lock);
 }
 
 ExitCode newest_file_number(std::string_view key, std::int32_t& counter) {

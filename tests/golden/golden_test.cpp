@@ -13,7 +13,11 @@
 //               (in stdout and stderr alike, "%CWD%" stands for the full path of the case's working
 //               folder as the tool sees it: /tmp/... natively, Z:\tmp\... under Wine)
 //   exit        expected exit code; absent: 0
-//   after/      every file present after the run, with its bytes; absent: as before the run
+//   after/      every file present after the run, with its bytes; absent: as before the run.
+//               Where a file holds the time of the run (the run log files.log), "%TIME%"
+//               stands for a local date and time in ISO 8601 ("2026-11-02T09:15:04+03:00",
+//               or with "Z") and "%DATE%" for a date ("2026-11-02"), such as a file's
+//               modification day; every other byte is compared as it is
 //   platforms   the platforms the case runs on ("linux", "windows"); absent: all
 //   cmdline     windows: the command line after the program name and one blank, exactly as a
 //               console's shell hands it over (quotes and wildcards as typed); it replaces the
@@ -345,6 +349,51 @@ bool matches_loosely(const std::string& expected, const std::string& actual) {
   return a == actual.size();
 }
 
+// The length of the stamp `marker` stands for at the start of `text`; 0 when none is there.
+std::size_t stamp_length(std::string_view marker, std::string_view text) {
+  const auto shaped = [&text](std::string_view shape) {
+    if (text.size() < shape.size()) return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+      const bool digit = text[i] >= '0' && text[i] <= '9';
+      if (shape[i] == '9' ? !digit : text[i] != shape[i]) return false;
+    }
+    return true;
+  };
+  if (marker == "%DATE%") return shaped("9999-99-99") ? 10 : 0;
+  if (!shaped("9999-99-99T99:99:99")) return 0;
+  text.remove_prefix(19);
+  if (shaped("Z")) return 20;
+  if (shaped("+99:99") || shaped("-99:99")) return 25;
+  return 0;
+}
+
+// An after/ file against what the run left: "%TIME%" and "%DATE%" match a stamp of their shape.
+bool matches_with_stamps(const std::string& expected, const std::string& actual) {
+  std::size_t e = 0;
+  std::size_t a = 0;
+  for (;;) {
+    const std::size_t next = std::min(expected.find("%TIME%", e), expected.find("%DATE%", e));
+    const std::size_t literal_size = next == std::string::npos ? expected.size() - e : next - e;
+    if (actual.compare(a, literal_size, expected, e, literal_size) != 0) return false;
+    a += literal_size;
+    if (next == std::string::npos) return a == actual.size();
+    const std::size_t stamp = stamp_length(std::string_view(expected).substr(next, 6),
+                                           std::string_view(actual).substr(a));
+    if (stamp == 0) return false;
+    a += stamp;
+    e = next + 6;
+  }
+}
+
+bool files_match(const std::map<std::string, std::string>& expected,
+                 const std::map<std::string, std::string>& actual) {
+  if (expected.size() != actual.size()) return false;
+  for (auto e = expected.begin(), a = actual.begin(); e != expected.end(); ++e, ++a) {
+    if (e->first != a->first || !matches_with_stamps(e->second, a->second)) return false;
+  }
+  return true;
+}
+
 // The expectation with "%CWD%" replaced by the working folder's path.
 std::string with_folder(std::string expected, const std::string& folder) {
   static const std::string marker = "%CWD%";
@@ -607,7 +656,7 @@ class GoldenCase : public testing::Test {
       }
     }
     const auto files_after = snapshot(work_dir);
-    EXPECT_TRUE(files_after == expected_files)
+    EXPECT_TRUE(files_match(expected_files, files_after))
         << "files on disk differ\n=== expected\n" << describe_files(expected_files)
         << "=== actual\n" << describe_files(files_after);
 
