@@ -91,6 +91,19 @@ bool run_tool(const std::string& tool, const fs::path& work, const fs::path& scr
   return true;
 }
 
+std::string without_times(const std::string& log) {
+  std::string kept;
+  std::size_t start = 0;
+  while (start < log.size()) {
+    std::size_t end = log.find('\n', start);
+    end = end == std::string::npos ? log.size() : end + 1;
+    const std::size_t tab = log.find('\t', start);
+    kept.append(log, tab < end ? tab : start, end - (tab < end ? tab : start));
+    start = end;
+  }
+  return kept;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,6 +146,11 @@ int main(int argc, char** argv) {
     fs::path scratch = work / ("run" + std::to_string(i + 1));
     if (!run_tool(tools[i], work, scratch)) return 1;
     results.push_back(snapshot(scratch));
+  }
+
+  // The run log holds the time of each run, its first field, which two runs cannot share.
+  for (auto& result : results) {
+    if (auto log = result.find("files.log"); log != result.end()) log->second = without_times(log->second);
   }
 
   bool same = true;

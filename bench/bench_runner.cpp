@@ -333,6 +333,7 @@ Row measure_report(const Options& options, long names, long periods) {
     add_sample(row.ref, r);
     std::error_code ignored;
     fs::remove(fs::path(dir) / "1.html", ignored);
+    fs::remove(fs::path(dir) / "1.xlsx", ignored);
     RunResult t = bench::run_process(report);
     add_sample(row.tool, t);
     started += r.seconds + t.seconds;
@@ -343,6 +344,8 @@ Row measure_report(const Options& options, long names, long periods) {
   std::error_code ignored;
   const auto page_bytes = fs::file_size(fs::path(dir) / "1.html", ignored);
   if (!ignored) note(row, format("page %.1f MB", static_cast<double>(page_bytes) / 1e6));
+  const auto workbook_bytes = fs::file_size(fs::path(dir) / "1.xlsx", ignored);
+  if (!ignored) note(row, format("workbook %.1f MB", static_cast<double>(workbook_bytes) / 1e6));
   if (!options.keep) fs::remove_all(dir);
   return row;
 }

@@ -70,8 +70,10 @@ those counts over several lists and combines the averages into one table,
 one column per period.
 
 Each of the three steps is one command that writes a numbered file in the
-working directory for the next step. Messages are in Russian (CP866, shown
-in UTF-8 on a UTF-8 terminal); the contents of files are never converted.")
+working directory for the next step. Messages are in Russian: CP866 bytes in
+a file or a pipe, and on a terminal in the character set its locale names
+(UTF-8, KOI8-R, CP1251, ISO-8859-5; PRICETRACK_CHARSET chooses another);
+the contents of files are never converted.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -74,6 +74,22 @@ if(NOT help_tail STREQUAL help_text)
   fail("pricetrack --help did not print the installed help.txt")
 endif()
 
+# From a folder without help.txt, --help finds the one installed under share/doc.
+set(empty ${PREFIX}-empty)
+file(REMOVE_RECURSE ${empty})
+file(MAKE_DIRECTORY ${empty})
+execute_process(COMMAND ${program} --help WORKING_DIRECTORY ${empty}
+  RESULT_VARIABLE code OUTPUT_FILE ${work}/help-elsewhere.out ERROR_VARIABLE err)
+file(READ ${work}/help-elsewhere.out help_elsewhere HEX)
+file(GLOB left_in_empty ${empty}/*)
+file(REMOVE_RECURSE ${empty})
+if(NOT code EQUAL 0 OR NOT help_elsewhere STREQUAL help_out)
+  fail("installed pricetrack --help from a folder without help.txt did not print the installed one (${code}): ${err}")
+endif()
+if(left_in_empty)
+  fail("pricetrack --help wrote into the working folder: ${left_in_empty}")
+endif()
+
 # The installed manual pages, as man shows them: the English page in man1 under LANG=C and under
 # any locale that is not Russian, the Russian one in ru/man1 under a Russian locale; neither gives
 # a formatter warning (an ASCII terminal included), and no line of their examples holds a doubled

@@ -1,4 +1,5 @@
-# Packs pricetrack.exe with the help file and the sample price lists into one folder in a zip.
+# Packs pricetrack.exe with a README, the help file and the sample price lists into one folder
+# in a zip.
 # The help file and the samples are taken when they are there, so that the zip can be made
 # before they are written.
 file(REMOVE_RECURSE ${STAGE_DIR})
@@ -10,6 +11,13 @@ if(EXISTS ${SOURCE_DIR}/help.txt)
 else()
   message(STATUS "No help.txt yet: the zip goes without it")
 endif()
+# README.txt is for Notepad: UTF-8 with a byte order mark and CR LF line ends. help.txt stays
+# the CP866 text that --help prints.
+file(READ ${SOURCE_DIR}/packaging/windows_readme.txt readme)
+string(CONFIGURE "${readme}" readme @ONLY)
+string(REPLACE "\n" "\r\n" readme "${readme}")
+string(ASCII 239 187 191 byte_order_mark)
+file(WRITE ${folder}/README.txt "${byte_order_mark}${readme}")
 file(GLOB examples ${SOURCE_DIR}/examples/*)
 if(examples)
   file(COPY ${SOURCE_DIR}/examples DESTINATION ${folder})

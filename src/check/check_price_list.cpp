@@ -9,6 +9,7 @@
 
 #include "create_tdat/price_findings.h"
 #include "create_tdat/price_list_reading.h"
+#include "files_functions/near_names.h"
 #include "main/commands.h"
 #include "main/exit_code.h"
 #include "messages/messages.h"
@@ -22,25 +23,23 @@ namespace {
 
 using console::Stream;
 
-enum class PlaceShows { line, quantity, name };
-
-void print_places(const FindingPlaces& list, PlaceShows shows) {
+void print_places(const FindingPlaces& list, PlaceShows shows, TextCharset charset) {
   const std::int64_t shown = std::min<std::int64_t>(list.count, kept_places);
   for (std::int64_t i = 0; i < shown; ++i) {
     const FindingPlace& place = list.places[static_cast<std::size_t>(i)];
+    const console::FileText line{place.line.view(), charset};
+    const console::FileText value{place.value.view(), charset};
     switch (shows) {
       case PlaceShows::line:
-        console::print(Stream::out, msg::check_place,
-                       {place.line_number, console::FileText{place.line.view()}});
+      case PlaceShows::header:
+        console::print(Stream::out, msg::check_place, {place.line_number, line});
         break;
       case PlaceShows::quantity:
         console::print(Stream::out, msg::check_place_quantity,
-                       {place.line_number, console::FileText{place.value.view()}, place.counted_as,
-                        console::FileText{place.line.view()}});
+                       {place.line_number, value, place.counted_as, line});
         break;
       case PlaceShows::name:
-        console::print(Stream::out, msg::check_place_name,
-                       {place.line_number, console::FileText{place.value.view()}});
+        console::print(Stream::out, msg::check_place_name, {place.line_number, value});
         break;
     }
   }
@@ -48,7 +47,7 @@ void print_places(const FindingPlaces& list, PlaceShows shows) {
 }
 
 void print_line_counts(const PriceFindings& findings, const PriceListOutcome& outcome) {
-  const console::FileText separator_line{findings.separator_line_start.view()};
+  const console::FileText separator_line{findings.separator_line_start.view(), list_charset(findings)};
   if (findings.separator == '\t') {
     console::print(Stream::out, msg::check_separator_tab,
                    {findings.separator_line, separator_line});
@@ -63,32 +62,51 @@ void print_line_counts(const PriceFindings& findings, const PriceListOutcome& ou
                   findings.other_lines, outcome.totals.unit_count});
 }
 
+// A kind of the table: its heading, then its places.
+void print_kind_in_full(const FindingText& text, const PriceFindings& findings) {
+  const FindingPlaces& list = places_of(findings, text.kind);
+  const TextCharset charset = list_charset(findings);
+  if (text.shows == PlaceShows::header) {
+    const FindingPlace& row = list.places[0];
+    console::print(Stream::out, text.check,
+                   {console::FileText{row.value.view(), charset}, row.counted_as,
+                    console::FileText{findings.header.row.quantity_column_header.view(), charset}});
+  } else {
+    console::print(Stream::out, text.check, {list.count});
+  }
+  print_places(list, text.shows, charset);
+}
+
 void print_warnings_in_full(const PriceFindings& findings) {
+  const TextCharset charset = list_charset(findings);
   if (findings.category_lines == 0) console::print(Stream::out, msg::check_no_categories);
   if (counted_items(findings) == 0) console::print(Stream::out, msg::check_no_items);
   if (result_is_empty(findings)) {
     console::print(Stream::out, msg::check_skipped_lines, {findings.skipped_lines.count});
-    print_places(findings.skipped_lines, PlaceShows::line);
+    print_places(findings.skipped_lines, PlaceShows::line, charset);
   }
   if (const FindingPlaces& odd = places_of(findings, FindingKind::odd_separator); odd.count > 0) {
     const char separator[] = {findings.separator, '\0'};
     console::print(Stream::out, msg::check_odd_separator, {separator});
-    print_places(odd, PlaceShows::line);
+    print_places(odd, PlaceShows::line, charset);
   }
   if (const FindingPlaces& early = places_of(findings, FindingKind::sections_before_separator);
       early.count > 0) {
     console::print(Stream::out, msg::check_sections_before_separator, {early.count});
-    print_places(early, PlaceShows::line);
+    print_places(early, PlaceShows::line, charset);
+  }
+  for (const FindingText& text : finding_texts) {
+    if (places_of(findings, text.kind).count > 0) print_kind_in_full(text, findings);
   }
   if (const FindingPlaces& split = places_of(findings, FindingKind::split_quantity);
       split.count > 0) {
     console::print(Stream::out, msg::check_split_quantity, {split.count});
-    print_places(split, PlaceShows::quantity);
+    print_places(split, PlaceShows::quantity, charset);
   }
   if (const FindingPlaces& broken = places_of(findings, FindingKind::broken_name);
       broken.count > 0) {
     console::print(Stream::out, msg::check_broken_name, {broken.count});
-    print_places(broken, PlaceShows::name);
+    print_places(broken, PlaceShows::name, charset);
   }
 }
 
@@ -134,10 +152,14 @@ ExitCode check_price_list(const std::string& price_filename) {
   print_line_counts(findings, outcome);
   console::print(Stream::out, msg::check_count_file_heading,
                  {findings.category_lines + findings.subcategory_lines});
-  // One line at a time, as the count file holds them.
+  // One line at a time, as the count file holds them, but with the line ends of the lines
+  // around them, so that a log of the check has one kind of line end; the names shown as the
+  // list's text.
   for (std::string_view rest = count_lines; !rest.empty();) {
     const std::size_t end = std::min(rest.find('\n'), rest.size() - 1) + 1;
-    console::print(Stream::out, "%s", {console::FileText{rest.substr(0, end)}});
+    std::string_view line = rest.substr(0, end);
+    if (line.ends_with(fs::line_end)) line.remove_suffix(fs::line_end.size());
+    console::print(Stream::out, "%s\n", {console::FileText{line, list_charset(findings)}});
     rest.remove_prefix(end);
   }
   if (!has_findings(findings) && !(input.workbook != nullptr && has_workbook_warnings(*input.workbook))) {

@@ -7,11 +7,13 @@
 #include <new>
 
 #include "create_result/merge.h"
+#include "files_functions/files_functions.h"
 #include "keyed_files/keyed_files.h"
 #include "main/commands.h"
 #include "messages/messages.h"
 #include "platform/console.h"
 #include "platform/output_file.h"
+#include "run_log/run_log.h"
 #include "system_file/system_file.h"
 
 namespace pricetrack {
@@ -70,8 +72,19 @@ ExitCode report_no_memory() {
   return ExitCode::no_memory;
 }
 
+// The run's line in the run log: the file written and every file read, as they opened.
+void log_merge_run(const MergeTable& table, const FileChain& chain, const std::string& written) {
+  std::vector<std::string> inputs;
+  try {
+    for (const files& input : chain) inputs.push_back(run_log::name_as_utf8(input.path));
+  } catch (const std::bad_alloc&) {
+    return run_log::warn_not_logged(ENOMEM);
+  }
+  run_log::log_run(table.kind == MergeKind::average ? "-a" : "-c", written, std::move(inputs));
+}
+
 // Everything the output needs from memory is had before the system file is touched.
-ExitCode write_output(const MergeTable& table, std::string_view extension) {
+ExitCode write_output(const MergeTable& table, const FileChain& chain, std::string_view extension) {
   OutputOrder order;
   OutputFile output;
   try {
@@ -97,19 +110,26 @@ ExitCode write_output(const MergeTable& table, std::string_view extension) {
 
   if (const int error = open_output(tmp_filename, output); error != 0) {
     console::report(msg::open_failed, {tmp_filename, tmp_filename}, error);
-    console::put_line(msg::access_hint);
+    print_access_hint(error);
     return ExitCode::output_failed;
   }
   write_records(table, order, output);
   if (const int error = close_output_durably(output); error != 0) {
     console::report(msg::write_failed, error);
-    console::put_line(msg::access_hint);
+    print_access_hint(error);
     return ExitCode::output_failed;
   }
   if (const ExitCode status = update_system_file(system_file, key); status != ExitCode::ok) return status;
+  log_merge_run(table, chain, tmp_filename);
   console::print(console::Stream::out, msg::result_written, {tmp_filename});
   // Empty inputs give an empty output without any error; a user who expects figures is told.
   if (table.records.empty()) console::print(console::Stream::err, msg::warn_no_names, {tmp_filename});
+  std::int32_t utf8_file = -1;
+  std::int32_t other_file = -1;
+  if (files_in_different_charsets(table, utf8_file, other_file)) {
+    console::print(console::Stream::err, msg::warn_mixed_charsets,
+                   {chain[static_cast<std::size_t>(utf8_file)].path, chain[static_cast<std::size_t>(other_file)].path});
+  }
   return ExitCode::ok;
 }
 
@@ -127,7 +147,7 @@ ExitCode create_result(std::span<const std::string> raw_files, int quantity,
 
   MergeTable table;
   ExitCode status = merge_files(chain, average ? MergeKind::average : MergeKind::table, table);
-  if (status == ExitCode::ok) status = write_output(table, extension);
+  if (status == ExitCode::ok) status = write_output(table, chain, extension);
   close_files(chain);
   return status;
 }

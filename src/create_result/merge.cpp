@@ -12,6 +12,7 @@
 #endif
 
 #include "keyed_files/keyed_files.h"
+#include "messages/list_text.h"
 #include "messages/messages.h"
 #include "platform/console.h"
 #include "platform/large_memory.h"
@@ -117,8 +118,20 @@ inline std::uint32_t next_in_file_order(const MergeTable& table, std::uint32_t r
 
 // Adds the record of a new name after `previous` in file order; false when the system had no
 // memory for its tile. The containers' own growth throws.
+// Keeps the first two files that bring in a name of a set; a file's names come all before the
+// next file's, so the slots come in order.
+void note_name_file(NameFiles& files, std::int32_t slot) {
+  if (files.first == -1) {
+    files.first = slot;
+  } else if (files.second == -1 && slot != files.first) {
+    files.second = slot;
+  }
+}
+
 bool add_record(MergeTable& table, std::string_view name, std::uint32_t hash, std::uint32_t previous,
-                std::uint32_t& record) {
+                std::int32_t slot, std::uint32_t& record) {
+  // Only a name new to the table tells its set: a name other files share was told by the first.
+  if (has_non_ascii(name)) note_name_file(is_utf8_text(name) ? table.utf8_names : table.other_names, slot);
   record = static_cast<std::uint32_t>(table.records.size());
   table.next_in_file_order.push_back(next_in_file_order(table, previous));
   (previous == no_record ? table.first_in_file_order : table.next_in_file_order[previous]) = record;
@@ -143,7 +156,8 @@ bool add_record(MergeTable& table, std::string_view name, std::uint32_t hash, st
 
 // The record of `name`, made after `previous` in file order when the name is new; false when no
 // memory was left to make it.
-bool find_record(MergeTable& table, std::string_view name, std::uint32_t previous, std::uint32_t& record) {
+bool find_record(MergeTable& table, std::string_view name, std::uint32_t previous, std::int32_t slot,
+                 std::uint32_t& record) {
   try {
     if ((table.records.size() + 1) * 2 > table.index.size()) grow_index(table);
     const std::uint32_t hash = hash_name(name);
@@ -158,7 +172,7 @@ bool find_record(MergeTable& table, std::string_view name, std::uint32_t previou
       }
       place = (place + 1) & mask;
     }
-    if (!add_record(table, name, hash, previous, record)) return false;
+    if (!add_record(table, name, hash, previous, slot, record)) return false;
     table.index[place] = record + 1;
     return true;
   } catch (const std::bad_alloc&) {
@@ -418,7 +432,7 @@ ExitCode merge_file(MergeTable& table, LineReader& reader, files& file, std::int
     }
     const KeyedLine keyed = split_keyed_line(line.text);
     resumed = previous;
-    if (!find_record(table, line.text.substr(keyed.name_start, keyed.name_length), previous, previous)) {
+    if (!find_record(table, line.text.substr(keyed.name_start, keyed.name_length), previous, slot, previous)) {
       return report_no_memory();
     }
     file_value(table, previous, slot, keyed.value);
@@ -472,6 +486,25 @@ std::vector<std::uint32_t> records_in_name_order(const MergeTable& table) {
   std::vector<std::uint32_t> order(keyed.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = keyed[i].record;
   return order;
+}
+
+bool files_in_different_charsets(const MergeTable& table, std::int32_t& utf8_file, std::int32_t& other_file) {
+  const NameFiles& utf8 = table.utf8_names;
+  const NameFiles& other = table.other_names;
+  utf8_file = other_file = -1;
+  if (utf8.first == -1 || other.first == -1) return false;
+  // One file that holds names of both sets is no second file.
+  if (utf8.first != other.first) {
+    utf8_file = utf8.first;
+    other_file = other.first;
+  } else if (other.second != -1) {
+    utf8_file = utf8.first;
+    other_file = other.second;
+  } else if (utf8.second != -1) {
+    utf8_file = utf8.second;
+    other_file = other.first;
+  }
+  return utf8_file != -1;
 }
 
 std::int32_t average_of(const AverageSlot& slot) {

@@ -56,6 +56,11 @@ struct FreeDeleter {
   void operator()(void* memory) const { std::free(memory); }
 };
 
+struct NameFiles {
+  std::int32_t first = -1;
+  std::int32_t second = -1;
+};
+
 struct MergeTable {
   MergeKind kind = MergeKind::average;
   std::size_t files_count = 0;
@@ -76,6 +81,12 @@ struct MergeTable {
 
   std::vector<AverageSlot> averages;  // MergeKind::average, one per record
 
+  // The first two input files (their slots, -1 for none) that brought in a name outside ASCII
+  // that is valid UTF-8, and that is not: the names of one supplier saved in two sets never
+  // match, so each of them would get two rows.
+  NameFiles utf8_names;
+  NameFiles other_names;
+
   // MergeKind::table: the values in tiles of `records_per_tile` records, each tile holding one
   // column per input file, so that reading a file writes its column in order. Tiles come from
   // the system zero-filled, and untouched parts cost no memory (beyond the large pages that
@@ -88,6 +99,10 @@ struct MergeTable {
 // Reads every file of the chain and files its lines; bad_input when a file cannot be read,
 // no_memory when no memory is left (each reported).
 ExitCode merge_files(FileChain& chain, MergeKind kind, MergeTable& table);
+
+// Two input files whose names are in different sets, one with UTF-8 names and one with names in
+// another set; false, with both -1, when the inputs do not differ so.
+bool files_in_different_charsets(const MergeTable& table, std::int32_t& utf8_file, std::int32_t& other_file);
 
 // The records in ascending unsigned byte order of their names; std::bad_alloc when no memory
 // is left for the order.

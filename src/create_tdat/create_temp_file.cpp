@@ -1,5 +1,7 @@
 // The `-o` command: reads one price list and writes its count file N.tdat, one line per
 // category and subcategory with the total quantity of its items.
+// Performance-critical: benchmark changes; the item paths (the 128-byte window, field by field)
+// are guarded by ItemFields.EveryReadingPathCountsWhatThePlainRuleCounts.
 #include <algorithm>
 #include <cerrno>
 #include <limits>
@@ -12,11 +14,14 @@
 #include "create_tdat/price_findings.h"
 #include "create_tdat/price_list_reading.h"
 #include "create_tdat/sections.h"
+#include "files_functions/files_functions.h"
+#include "files_functions/near_names.h"
 #include "main/commands.h"
 #include "messages/messages.h"
 #include "platform/console.h"
 #include "platform/line_reader.h"
 #include "platform/output_file.h"
+#include "run_log/run_log.h"
 #include "system_file/system_file.h"
 #include "workbook/price_workbook.h"
 
@@ -39,7 +44,18 @@ struct PriceRun {
   // Quantities counted since the totals were last brought up to date, at most the largest
   // value: see `add_quantity`.
   std::int64_t pending = 0;
+  run_log::ListDate header_date{};  // the first date in a header line
 };
+
+// The list's date, as its header says it ("Прайс-лист на 02.11.2026"): the first one found.
+void note_header_date(run_log::ListDate& header_date, std::string_view text) {
+  if (header_date.known()) return;
+  try {
+    header_date = run_log::date_in_text(text);
+  } catch (const std::bad_alloc&) {
+    // The date only labels the list; without memory for it the file's name or age still can.
+  }
+}
 
 // Reads the next physical line; `more` false at the end of the price list. bad_input or
 // no_memory when reading failed (reported).
@@ -307,6 +323,7 @@ ExitCode find_separator_line(PriceRun& run, bool& in_utf16) {
       return ExitCode::ok;
     }
     note_header_line(run.findings, text);
+    note_header_date(run.header_date, text);
   }
 }
 
@@ -354,6 +371,7 @@ ExitCode read_started_list(PriceRun& run, bool started, PriceFindings& findings,
     return status;
   }
   outcome.separator = run.separator;
+  outcome.header_date = run.header_date;
   if (run.separator == 0) return ExitCode::ok;
   if (!start_line_masks(run.reader, run.separator)) {
     console::put_line(msg::no_memory_for_price);
@@ -428,7 +446,7 @@ ExitCode create_temp_file(const std::string& price_filename) {
   }
   if (const int error = open_output(tmp_filename, count_file); error != 0) {
     console::report(msg::open_count_file_failed, {tmp_filename, tmp_filename}, error);
-    console::put_line(msg::access_hint);
+    print_access_hint(error);
     return ExitCode::output_failed;
   }
 
@@ -460,18 +478,19 @@ ExitCode create_temp_file(const std::string& price_filename) {
   if (outcome.totals.sub_count > 0) {
     console::print(Stream::out, msg::price_summary, {price_filename, outcome.totals.unit_count});
   }
+  const run_log::ListDating dating = run_log::date_of_list(outcome.header_date, price_filename, price_file);
   fs::close_file(price_file);
 
   if (const int error = close_output_durably(count_file); error != 0) {
     console::report(msg::write_failed, error);
-    console::put_line(msg::access_hint);
+    print_access_hint(error);
     return ExitCode::output_failed;
   }
   const ExitCode status = update_system_file(system_file, temp_file_key);
-  if (status == ExitCode::ok) {
-    print_warnings(findings, price_filename);
-    if (input.workbook != nullptr) print_workbook_warnings(*input.workbook, Stream::err);
-  }
+  if (status != ExitCode::ok) return status;
+  run_log::log_price_list_run(price_filename, tmp_filename, dating);
+  print_warnings(findings, price_filename);
+  if (input.workbook != nullptr) print_workbook_warnings(*input.workbook, Stream::err);
   return status;
 }
 

@@ -1,3 +1,5 @@
+// Performance-critical: benchmark changes; guarded by
+// ItemFields.EveryReadingPathCountsWhatThePlainRuleCounts (lines outside the reader's block).
 #include "create_tdat/field_scanner.h"
 
 #if defined(__SSE2__)

@@ -2,6 +2,9 @@
 // bit mask of 64 bytes, so that passing a field costs a few bit operations instead of a search
 // call. A line that lies in the reader's block takes the masks that the reader made while it
 // looked for the line's end; any other line is examined here, 64 bytes at a time.
+// Performance-critical: benchmark changes; guarded by ItemFields.WindowAndFieldTextFollowThePlainRule
+// and ItemFields.EveryReadingPathCountsWhatThePlainRuleCounts (the plain rule is in
+// tests/support/plain_price_rule.h).
 #pragma once
 
 #include <bit>
@@ -153,9 +156,10 @@ inline std::size_t next_bit(const std::uint64_t (&bits)[2], std::size_t from) {
 }
 
 // The separator that ends the field of `line` that starts at `start`, by the rule of the field
-// finder: a field that begins with a double quote ends at the first separator after an even
-// number of quotes from its start. `window_size` when the window holds no such separator, with
-// `open` set when a quoted field is still open at the window's end.
+// finder: a field that begins with a double quote ends at the first separator met while the
+// quotes from its start, that byte's own included, are even in number (so a quote that is the
+// separator closes the field and ends it). `window_size` when the window holds no such
+// separator, with `open` set when a quoted field is still open at the window's end.
 inline std::size_t field_end_in_window(const LineWindow& window, std::string_view line, std::size_t start,
                                        bool& open) {
   open = false;
@@ -167,7 +171,8 @@ inline std::size_t field_end_in_window(const LineWindow& window, std::string_vie
       open = true;
       return window_size;
     }
-    const std::size_t separator = next_bit(window.separators, closing + 1);
+    // From the closing quote itself: when the quote is the separator, it ends the field.
+    const std::size_t separator = next_bit(window.separators, closing);
     quote = next_bit(window.quotes, closing + 1);
     if (separator < quote) return separator;
     if (quote == window_size) return window_size;

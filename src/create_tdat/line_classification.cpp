@@ -4,6 +4,8 @@
 #include <charconv>
 #include <limits>
 
+#include "messages/list_text.h"
+
 namespace pricetrack {
 namespace {
 
@@ -62,6 +64,29 @@ std::string_view field_text(std::string_view line, std::size_t start, char separ
   }
   const std::string_view rest = line.substr(start);
   return rest.substr(0, rest.find(separator));
+}
+
+bool has_letters(std::string_view field) {
+  const TextCharset charset = charset_of_text(field);
+  for (std::size_t at = 0; at < field.size();) {
+    if (is_letter(next_character(field, at, charset))) return true;
+  }
+  return false;
+}
+
+bool is_quantity_in_words(std::string_view field) {
+  if (!has_letters(field)) return false;
+  constexpr std::u32string_view none_on_stock[] = {U"нет", U"отсутствует", U"под заказ", U"ожидается", U"в пути"};
+  const TextCharset charset = charset_of_text(field);
+  std::size_t at = std::min(field.find_first_not_of(' '), field.size());
+  char32_t start[16] = {};
+  std::size_t size = 0;
+  while (at < field.size() && size < std::size(start)) start[size++] = folded_letter(next_character(field, at, charset));
+  const std::u32string_view folded(start, size);
+  for (const std::u32string_view none : none_on_stock) {
+    if (folded.starts_with(none) && (folded.size() == none.size() || !is_letter(folded[none.size()]))) return false;
+  }
+  return true;
 }
 
 bool reply_declines(std::string_view reply_utf8) {

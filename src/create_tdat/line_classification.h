@@ -59,7 +59,21 @@ inline bool is_unit_code(std::string_view first_field) {
 struct Quantity {
   std::int32_t value = 0;
   bool runs_numbers_together = false;  // its digits come in more than one group ("12,5")
+  bool negative = false;               // a minus sign stands right before its digits ("-4")
+  bool words_only = false;             // no digit, but words ("много", "есть")
+
+  // Whether a person would read the field otherwise than the count does.
+  bool reads_otherwise() const { return runs_numbers_together || negative || words_only; }
 };
+
+// Whether a field holds a letter: a Latin or Cyrillic one, read in UTF-8 when the field is
+// valid UTF-8, else in Windows-1251.
+bool has_letters(std::string_view field);
+
+// Whether a quantity field without a digit says in words what a person reads as some stock:
+// it holds letters, and does not begin with a word that says there is none now ("нет",
+// "под заказ"), which a person reads as 0 as the count does.
+bool is_quantity_in_words(std::string_view field);
 
 // The quantity a field holds: its digits read as one decimal number, every other byte
 // dropped; saturates at the largest 32-bit value. The first group of digits is read apart
@@ -70,6 +84,8 @@ inline Quantity read_quantity(std::string_view field) {
   std::size_t i = 0;
   const std::size_t size = field.size();
   while (i < size && !is_digit(field[i])) ++i;
+  if (i == size) return {0, false, false, size != 0 && is_quantity_in_words(field)};
+  const bool negative = i > 0 && field[i - 1] == '-';
   for (; i < size && is_digit(field[i]); ++i) quantity = std::min(quantity * 10 + (field[i] - '0'), largest);
   bool second_group = false;
   for (; i < size; ++i) {
@@ -78,7 +94,7 @@ inline Quantity read_quantity(std::string_view field) {
       second_group = true;
     }
   }
-  return {static_cast<std::int32_t>(quantity), second_group};
+  return {static_cast<std::int32_t>(quantity), second_group, negative, false};
 }
 
 inline std::int32_t quantity_of(std::string_view field) { return read_quantity(field).value; }
@@ -126,7 +142,7 @@ inline Quantity read_short_quantity(const char* bytes, std::size_t size) {
     value = (((value & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
              (((value >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
             32;
-    return {static_cast<std::int32_t>(value), false};
+    return {static_cast<std::int32_t>(value), false, false, false};
   }
 }
 

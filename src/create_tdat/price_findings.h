@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "create_tdat/line_classification.h"
+#include "messages/list_text.h"
 
 namespace pricetrack {
 
@@ -20,8 +21,12 @@ enum class FindingKind {
   sections_before_separator,  // category lines in the skipped header
   split_quantity,             // a quantity with a decimal part or a second number
   broken_name,                // a section name that ends in a quote or a separator
+  quantity_column,            // the header row names another column as the quantity
+  price_column,               // the header row names column 6 a price or a sum
+  negative_quantity,          // a minus sign before the digits, which the count drops
+  word_quantity,              // words without a digit, counted as 0
 };
-inline constexpr std::size_t finding_kind_count = 4;
+inline constexpr std::size_t finding_kind_count = 8;
 
 inline constexpr std::size_t kept_places = 20;      // per kind
 inline constexpr std::size_t kept_line_start = 60;  // bytes of a line or a name shown
@@ -46,6 +51,31 @@ struct FindingPlaces {
   std::array<FindingPlace, kept_places> places;
 };
 
+// A row of column headers: a line with three text cells or more. What it says of column 6,
+// where the count takes the quantity from, and of the first other column it names a quantity.
+struct HeaderRow {
+  std::int64_t line_number = 0;  // 0: no such row
+  TextStart line;
+  TextStart quantity_header;  // column 6's
+  bool names_quantity = false;
+  bool names_price = false;  // a price or a sum
+  int quantity_column = 0;   // another column whose header names a quantity; 0 when none
+  TextStart quantity_column_header;
+};
+
+// The usual separators, for which a header row above the separator line is looked for before
+// the separator is known.
+inline constexpr std::array<char, 3> usual_separators = {';', ',', '\t'};
+
+// The header row is the last line with three text cells or more above the first category or
+// item line; it may stand above the separator line or below it.
+struct HeaderSearch {
+  std::array<HeaderRow, usual_separators.size()> above_separator;
+  std::array<bool, usual_separators.size()> closed{};  // a category or item line came by it
+  bool over = false;                                   // the header row is known
+  HeaderRow row;
+};
+
 struct PriceFindings {
   std::int64_t separator_line = 0;  // lines are counted from 1
   TextStart separator_line_start;
@@ -59,7 +89,18 @@ struct PriceFindings {
   std::int64_t continuation_lines = 0;  // read as part of an item that began on an earlier line
   FindingPlaces skipped_lines;  // other lines that hold more than separators, while the result is empty
   std::array<FindingPlaces, finding_kind_count> kinds;
+  HeaderSearch header;
+  // Some name or line kept to be shown is no valid UTF-8: the list is read as Windows-1251.
+  bool text_not_utf8 = false;
 };
+
+// The set the names and lines of the list are shown from.
+inline TextCharset list_charset(const PriceFindings& findings) {
+  return findings.text_not_utf8 ? TextCharset::cp1251 : TextCharset::utf8;
+}
+
+// Notes that `text` is not valid UTF-8, once.
+void note_text_charset(PriceFindings& findings, std::string_view text);
 
 // The number of the line read last, once the separator line is behind. Every line after it
 // is counted by its kind, so that no line costs a count of its own.
@@ -103,6 +144,7 @@ inline bool name_looks_broken(std::string_view name) {
 inline void note_section(PriceFindings& findings, LineKind kind, std::string_view line,
                          std::string_view name) {
   ++(kind == LineKind::category ? findings.category_lines : findings.subcategory_lines);
+  if (!findings.text_not_utf8) note_text_charset(findings, name);
   if (name_looks_broken(name)) note_broken_name(findings, line, name);
 }
 
@@ -126,19 +168,35 @@ inline void note_item_without_quantity(PriceFindings& findings) { ++findings.ite
 // the count runs together, other than thousands set apart by a space ("1 000").
 bool has_second_number(std::string_view quantity);
 
-// A quantity whose digits were read as one number although they come in groups.
-void note_numbers_run_together(PriceFindings& findings, std::string_view line,
-                               std::string_view quantity, std::int32_t counted_as);
+// A quantity that a person reads otherwise than the count: digits in groups read as one
+// number, a minus sign dropped, words counted as 0.
+void note_quantity_read_otherwise(PriceFindings& findings, std::string_view line,
+                                  std::string_view quantity, Quantity counted);
 
 // An item whose quantity column was reached; `line` is the physical line that holds it. The
-// reading of the quantity has told whether there is more than one group of digits, so a plain
+// reading of the quantity has told whether a person would read it otherwise, so a plain
 // quantity costs one test.
 inline void note_counted_item(PriceFindings& findings, std::string_view line, std::string_view quantity,
                               Quantity counted) {
-  if (counted.runs_numbers_together) [[unlikely]] {
-    note_numbers_run_together(findings, line, quantity, counted.value);
-  }
+  if (counted.reads_otherwise()) [[unlikely]] note_quantity_read_otherwise(findings, line, quantity, counted);
 }
+
+// Reads `line` as a row of column headers separated by `separator`: false when it holds fewer
+// than three text cells.
+bool read_header_row(std::string_view line, char separator, std::int64_t line_number, HeaderRow& row);
+
+// How a kind's places are shown.
+enum class PlaceShows { line, quantity, name, header };
+
+// A kind whose warning and explanation are told the same way: the warning of `-o` with its
+// first place, the heading of `--check` with the count of its places.
+struct FindingText {
+  FindingKind kind;
+  std::string_view warning;
+  std::string_view check;
+  PlaceShows shows;
+};
+extern const std::array<FindingText, 4> finding_texts;
 
 // `-o`: one line on standard error for each kind found, with its first place, and the pointer
 // to `--check`. Nothing when nothing was found.

@@ -12,6 +12,7 @@
 #include "platform/file_system.h"
 #include "platform/line_reader.h"
 #include "platform/output_file.h"
+#include "run_log/list_date.h"
 
 namespace pricetrack {
 
@@ -27,6 +28,7 @@ struct PriceListOutcome {
   char separator = 0;     // 0: the list has no separator line, and nothing was written
   bool in_utf16 = false;  // with no separator: the list is in UTF-16 and cannot be read
   PriceTotals totals;
+  run_log::ListDate header_date;  // the first date in the header lines, if any
 };
 
 // Reads `price_file` to its end and writes its count-file lines to `count_file`: ok; bad_input

@@ -9,6 +9,7 @@
 #include "keyed_files/keyed_files.h"
 #include "messages/messages.h"
 #include "platform/console.h"
+#include "platform/startup.h"
 
 namespace pricetrack {
 namespace {
@@ -36,7 +37,10 @@ ExitCode open_name(ListOpening& opening, const std::string& name) {
   return next_file(opening.chain, std::move(file));
 }
 
-ExitCode open_word(ListOpening& opening, const std::string& word) {
+ExitCode open_word(ListOpening& opening, const std::string& word, const startup::WordOrigin& origin) {
+  // A name that a wildcard gave is a file's own name, dashes and commas included; a pattern
+  // that gave none is opened as it is, so that the report names the pattern.
+  if (!origin.pattern.empty()) return open_name(opening, word);
   if (word.find_first_of(piece_separators) == std::string::npos) return open_name(opening, word);
 
   std::size_t start = 0;
@@ -85,7 +89,8 @@ ExitCode open_files(std::span<const std::string> raw_files, std::string_view ext
   ExitCode status = ExitCode::ok;
   try {
     for (int i = 0; i < quantity && status == ExitCode::ok; ++i) {
-      status = open_word(opening, raw_files[static_cast<std::size_t>(i) + 2]);
+      const std::size_t index = static_cast<std::size_t>(i) + 2;
+      status = open_word(opening, raw_files[index], startup::word_origin(index));
     }
   } catch (const std::bad_alloc&) {
     console::report(msg::no_memory, ENOMEM);

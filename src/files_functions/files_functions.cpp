@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <new>
 
+#include "files_functions/near_names.h"
 #include "messages/messages.h"
 #include "platform/console.h"
 
@@ -18,6 +19,7 @@ ExitCode open_file(files& file, const std::string& filename, std::string_view ex
   }
   if (error != 0) {
     console::report(msg::open_failed, {filename, filename}, error);
+    print_near_names(filename, extension, error);
     return ExitCode::bad_input;
   }
   return ExitCode::ok;
@@ -45,6 +47,12 @@ ExitCode reopen_file(files& file) {
     return ExitCode::bad_input;
   }
   return ExitCode::ok;
+}
+
+void print_access_hint(int error) {
+  if (error == fs::file_in_use_error) return;
+  console::print(console::Stream::out, msg::working_folder_hint, {fs::working_folder()});
+  console::print(console::Stream::out, "\n");
 }
 
 }  // namespace pricetrack

@@ -35,6 +35,11 @@ void close_files(FileChain& chain);
 // when it no longer opens.
 ExitCode reopen_file(files& file);
 
+// The hint after a file of the working folder (an output file, files.dat) could not be made,
+// written, renamed or closed: the working folder by its path, and its disk's free space. A file
+// that another program holds open (`error`) has had its own line instead.
+void print_access_hint(int error);
+
 // Opens every file that the file-list arguments 2 to `quantity` + 1 of `raw_files` name, each
 // with the default `extension` as fallback, into `chain`: bad_input when a name does not open
 // or a range is malformed, no_memory when no memory is left (each reported). On failure the

@@ -1,6 +1,7 @@
 #include "help/help.h"
 
 #include <array>
+#include <new>
 #include <string>
 
 #include "messages/messages.h"
@@ -19,16 +20,36 @@ constexpr std::size_t wide_title_indent = 10;
 constexpr std::array<std::string_view, 3> command_items = {msg::usage_open, msg::usage_average,
                                                            msg::usage_combine};
 
+// Each of these stands alone after the title on a usage line of its own.
+constexpr std::array<std::string_view, 3> single_items = {msg::usage_help, msg::usage_report,
+                                                          msg::usage_check};
+
 void print_wrapped(std::string_view item, std::size_t indent) {
   console::print(Stream::out, "\n");
   console::print(Stream::out, std::string(indent, ' '));
   console::print(Stream::out, item);
 }
 
+// The help file of the working folder, else the one beside the program (the Windows zip, a
+// build tree), else the one installed with it (bin/../share/doc/pricetrack).
+bool open_help_file(fs::File& help_file) {
+  if (fs::open_for_reading("help.txt", help_file) == 0) return true;
+  try {
+    const std::string program_folder = fs::program_folder();
+    if (program_folder.empty()) return false;
+    for (const char* beside : {"help.txt", "../share/doc/pricetrack/help.txt"}) {
+      if (fs::open_for_reading(program_folder + beside, help_file) == 0) return true;
+    }
+  } catch (const std::bad_alloc&) {
+    // Only the folders to look in are lost; the help file is then missing.
+  }
+  return false;
+}
+
 // Copies the help file to standard output byte for byte; a directory counts as missing.
 void print_help_file() {
   fs::File help_file;
-  if (fs::open_for_reading("help.txt", help_file) != 0) {
+  if (!open_help_file(help_file)) {
     console::put_line(msg::help_file_missing);
     return;
   }
@@ -67,14 +88,18 @@ void print_help(std::string_view program_title, int help_size) {
     }
   }
 
-  console::print(Stream::out, "\n\n%s", {program_title});
-  if (title_length + msg::usage_help.view().size() > console_width) {
-    print_wrapped(msg::usage_help, indent);
-  } else {
-    console::print(Stream::out, " ");
-    console::print(Stream::out, msg::usage_help);
-  }
   console::print(Stream::out, "\n\n");
+  // The help item's line, then one line for each of the later commands, laid out alike.
+  for (const std::string_view item : single_items) {
+    console::print(Stream::out, "%s", {program_title});
+    if (title_length + item.size() > console_width) {
+      print_wrapped(item, indent);
+    } else {
+      console::print(Stream::out, " ");
+      console::print(Stream::out, item);
+    }
+    console::print(Stream::out, "\n\n");
+  }
 
   if (help_size != 0) print_help_file();
 }

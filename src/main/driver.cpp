@@ -1,10 +1,14 @@
 #include "main/driver.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <new>
 
 #include "help/help.h"
 #include "messages/messages.h"
 #include "platform/console.h"
+#include "platform/startup.h"
 
 namespace pricetrack {
 namespace {
@@ -34,6 +38,31 @@ int count_file_list(std::span<const std::string> argv) {
     }
   }
   return static_cast<int>(argv.size() - 2);
+}
+
+// -o and --check take one file: the words after it are named, so that nobody takes them for
+// counted. A pattern that gave several names says which of them is taken.
+ExitCode report_ignored_words(std::span<const std::string> argv) {
+  try {
+    std::size_t first_ignored = 3;
+    const startup::WordOrigin& origin = startup::word_origin(2);
+    if (origin.matches > 1) {
+      console::print(console::Stream::err, msg::pattern_first_taken,
+                     {origin.pattern, static_cast<long long>(origin.matches), argv[2]});
+      first_ignored = std::min(argv.size(), 2 + origin.matches);
+    }
+    if (first_ignored >= argv.size()) return ExitCode::ok;
+    std::string words;
+    for (std::size_t i = first_ignored; i < argv.size(); ++i) {
+      if (!words.empty()) words += ' ';
+      words += argv[i];
+    }
+    console::print(console::Stream::err, msg::ignored_words, {words});
+  } catch (const std::bad_alloc&) {
+    console::report(msg::no_memory, ENOMEM);
+    return ExitCode::no_memory;
+  }
+  return ExitCode::ok;
 }
 
 ExitCode run_file_list_command(std::span<const std::string> argv, const CommandEntryPoints& commands,
@@ -73,6 +102,7 @@ ExitCode run_command_line(std::span<const std::string> argv, const CommandEntryP
       console::put_line(msg::no_price_file);
       return ExitCode::bad_input;
     }
+    if (const ExitCode status = report_ignored_words(argv); status != ExitCode::ok) return status;
     return commands.create_temp_file(argv[2]);
   }
   if (begins_with(command, "-a") || command == "--average") {
@@ -86,6 +116,7 @@ ExitCode run_command_line(std::span<const std::string> argv, const CommandEntryP
       console::put_line(msg::no_price_file);
       return ExitCode::bad_input;
     }
+    if (const ExitCode status = report_ignored_words(argv); status != ExitCode::ok) return status;
     return commands.check_price_list(argv[2]);
   }
 

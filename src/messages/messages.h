@@ -21,6 +21,8 @@ inline constexpr auto usage_open = cp866("[-o ФАЙЛ|--open ФАЙЛ]");
 inline constexpr auto usage_average = cp866("[-a ФАЙЛЫ|--average ФАЙЛЫ]");
 inline constexpr auto usage_combine = cp866("[-c ФАЙЛЫ|--combine ФАЙЛЫ]");
 inline constexpr auto usage_help = cp866("[-h|--help]");
+inline constexpr auto usage_report = cp866("[-r [N]|--report [N]]");
+inline constexpr auto usage_check = cp866("[--check ФАЙЛ]");
 inline constexpr auto help_file_missing = cp866("Файл справки отсутствует или повреждён");
 
 // Opening files and file lists.
@@ -38,9 +40,6 @@ inline constexpr auto next_file = cp866("Переход к следующему 
 inline constexpr auto overwrite_prompt = cp866(
     "Данный файл уже был обработан - продолжение уничтожит все данные в нём.\n"
     "Продолжить обработку [Y/n]? ");
-inline constexpr auto access_hint = cp866(
-    "Проверьте права доступа к каталогу с программой и свободное место на диске с разделом, "
-    "содержащим этот каталог");
 inline constexpr auto no_memory_for_price = cp866("Проблема с памятью во время чтения файла прайса");
 inline constexpr auto no_separator = cp866("Не могу прочитать файл - проблема с разделителями");
 inline constexpr auto supported_separators =
@@ -194,6 +193,31 @@ inline constexpr auto check_names_from_file = cp866("Кодировка имён
 inline constexpr auto check_names_by_default = cp866(
     "Кодировка имён: %s (по умолчанию: в каталоге нет файла результата с русскими именами)\n");
 
+// Warnings of -o and --check about quantities a person reads otherwise than the count: a
+// header row that names another column, a minus sign, words; and -a/-c inputs in two sets.
+inline constexpr auto warn_quantity_column = cp866(
+    "Предупреждение: шапка таблицы, строка %d: столбец 6 - \"%s\", количество похоже на столбец %d "
+    "\"%s\"\n");
+inline constexpr auto warn_price_column = cp866(
+    "Предупреждение: шапка таблицы, строка %d: столбец 6 - \"%s\" - цена или сумма, а не количество\n");
+inline constexpr auto warn_negative_quantity = cp866(
+    "Предупреждение: количество со знаком минус учтено без знака: %d, первое - строка %d: \"%s\" "
+    "учтено как %d\n");
+inline constexpr auto warn_word_quantity = cp866(
+    "Предупреждение: количество словами, без цифр, учтено как 0: %d, первое - строка %d: \"%s\"\n");
+inline constexpr auto check_quantity_column = cp866(
+    "Количество берётся из столбца 6, а шапка таблицы называет его \"%s\"; количество похоже на "
+    "столбец %d \"%s\"\n");
+inline constexpr auto check_price_column = cp866(
+    "Количество берётся из столбца 6, а шапка таблицы называет его \"%s\" - это цена или сумма\n");
+inline constexpr auto check_negative_quantity = cp866(
+    "Количество со знаком минус: учтено без знака, как положительное число: %d\n");
+inline constexpr auto check_word_quantity = cp866(
+    "Количество словами, без цифр (\"много\", \"есть\"): учтено как 0: %d\n");
+inline constexpr auto warn_mixed_charsets = cp866(
+    "Предупреждение: входные файлы в разных кодировках - имена в \"%s\" в UTF-8, в \"%s\" - нет "
+    "(Windows-1251?): строки с одним и тем же именем разойдутся\n");
+
 // Console: the character set of the messages, and standard output that cannot be written.
 inline constexpr auto unknown_charset = cp866(
     "Неизвестная кодировка в PRICETRACK_CHARSET: \"%s\" - сообщения выводятся как обычно\n");
@@ -235,5 +259,38 @@ inline constexpr std::string_view change_column = "Изменение";
 inline constexpr std::string_view percent_column = "%";
 inline constexpr std::string_view category_number = "Категория ";
 }  // namespace page
+
+// The first week: what to do next, in the user's own folder. The output files and files.dat
+// live in the working folder, so the hint names that one by its path.
+inline constexpr auto working_folder_hint = cp866(
+    "Проверьте права доступа к текущему каталогу \"%s\" и свободное место на диске с разделом, "
+    "содержащим этот каталог");
+inline constexpr auto file_in_use =
+    cp866("Файл открыт в другой программе - закройте его и запустите обработку снова");
+inline constexpr auto no_matching_files = cp866("нет ни одного файла, подходящего под этот шаблон");
+inline constexpr auto near_names = cp866("Возможно, имелся в виду файл: %s\n");
+inline constexpr auto ignored_words = cp866("Обрабатывается только один файл, не учтено: %s\n");
+inline constexpr auto pattern_first_taken =
+    cp866("Под шаблон \"%s\" подходят файлы: %d, обрабатывается первый: %s\n");
+
+// The run log files.log, the periods told by their dates, and the table as a workbook N.xlsx
+// (its texts UTF-8, as the workbook holds them).
+inline constexpr auto run_log_failed = cp866("Предупреждение: запуск не записан в журнал \"%s\"");
+inline constexpr auto workbook_written = cp866("Таблица записана в файл: %s\n");
+
+namespace periods {
+inline constexpr std::string_view change_from = "с ";
+inline constexpr std::string_view change_to = " по ";
+}  // namespace periods
+
+namespace workbook {
+inline constexpr std::string_view values_sheet = "Остатки";
+inline constexpr std::string_view periods_sheet = "Периоды";
+inline constexpr std::string_view period_column = "Период";
+inline constexpr std::string_view average_file_column = "Файл средних";
+inline constexpr std::string_view count_file_column = "Файл подсчёта";
+inline constexpr std::string_view price_list_column = "Прайс-лист";
+inline constexpr std::string_view list_date_column = "Дата прайс-листа";
+}  // namespace workbook
 
 }  // namespace pricetrack::msg

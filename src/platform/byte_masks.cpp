@@ -1,17 +1,27 @@
+// Performance-critical: benchmark changes; guarded by ByteMasks.VectorMakersGiveThePlainMasks.
 #include "platform/byte_masks.h"
 
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(PRICETRACK_BYTE_MASKS_X86_64)
 #include <immintrin.h>
-#define PRICETRACK_X86_64 1
 #endif
 
 namespace pricetrack {
-namespace {
 
-#if defined(PRICETRACK_X86_64)
+void make_byte_masks_plain(const char* bytes, std::size_t count, char separator, ByteMasks* masks) {
+  for (std::size_t word = 0; word < count; ++word, bytes += 64) {
+    ByteMasks made;
+    for (int i = 0; i < 64; ++i) {
+      made.newlines |= std::uint64_t{bytes[i] == '\n'} << i;
+      made.separators |= std::uint64_t{bytes[i] == separator} << i;
+      made.quotes |= std::uint64_t{bytes[i] == '"'} << i;
+    }
+    masks[word] = made;
+  }
+}
 
-// The baseline of every x86-64 processor.
-void make_masks_sse2(const char* bytes, std::size_t count, char separator, ByteMasks* masks) {
+#if defined(PRICETRACK_BYTE_MASKS_X86_64)
+
+void make_byte_masks_sse2(const char* bytes, std::size_t count, char separator, ByteMasks* masks) {
   const __m128i newline_bytes = _mm_set1_epi8('\n');
   const __m128i separator_bytes = _mm_set1_epi8(separator);
   const __m128i quote_bytes = _mm_set1_epi8('"');
@@ -32,6 +42,8 @@ void make_masks_sse2(const char* bytes, std::size_t count, char separator, ByteM
   }
 }
 
+namespace {
+
 // The bits of the 64 bytes `low` and `high` that equal the bytes of `wanted`.
 __attribute__((target("avx2"))) inline std::uint64_t equal_bits(__m256i low, __m256i high, __m256i wanted) {
   const auto low_bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, wanted)));
@@ -39,8 +51,10 @@ __attribute__((target("avx2"))) inline std::uint64_t equal_bits(__m256i low, __m
   return std::uint64_t{low_bits} | std::uint64_t{high_bits} << 32;
 }
 
-__attribute__((target("avx2"))) void make_masks_avx2(const char* bytes, std::size_t count, char separator,
-                                                     ByteMasks* masks) {
+}  // namespace
+
+__attribute__((target("avx2"))) void make_byte_masks_avx2(const char* bytes, std::size_t count, char separator,
+                                                          ByteMasks* masks) {
   const __m256i newline_bytes = _mm256_set1_epi8('\n');
   const __m256i separator_bytes = _mm256_set1_epi8(separator);
   const __m256i quote_bytes = _mm256_set1_epi8('"');
@@ -52,38 +66,26 @@ __attribute__((target("avx2"))) void make_masks_avx2(const char* bytes, std::siz
   }
 }
 
+namespace {
+
 using MaskMaker = void (*)(const char*, std::size_t, char, ByteMasks*);
 
 // Chosen once: the binary is built for every x86-64, and uses AVX2 only where the processor has it.
 MaskMaker choose_mask_maker() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? make_masks_avx2 : make_masks_sse2;
+  return __builtin_cpu_supports("avx2") ? make_byte_masks_avx2 : make_byte_masks_sse2;
 }
-
-#else
-
-void make_masks_bytewise(const char* bytes, std::size_t count, char separator, ByteMasks* masks) {
-  for (std::size_t word = 0; word < count; ++word, bytes += 64) {
-    ByteMasks made;
-    for (int i = 0; i < 64; ++i) {
-      made.newlines |= std::uint64_t{bytes[i] == '\n'} << i;
-      made.separators |= std::uint64_t{bytes[i] == separator} << i;
-      made.quotes |= std::uint64_t{bytes[i] == '"'} << i;
-    }
-    masks[word] = made;
-  }
-}
-
-#endif
 
 }  // namespace
 
+#endif
+
 void make_byte_masks(const char* bytes, std::size_t count, char separator, ByteMasks* masks) {
-#if defined(PRICETRACK_X86_64)
+#if defined(PRICETRACK_BYTE_MASKS_X86_64)
   static const MaskMaker maker = choose_mask_maker();
   maker(bytes, count, separator, masks);
 #else
-  make_masks_bytewise(bytes, count, separator, masks);
+  make_byte_masks_plain(bytes, count, separator, masks);
 #endif
 }
 

@@ -46,7 +46,8 @@ struct Cp866Encoder {
   Cp866Encoder& operator=(const Cp866Encoder&) = delete;
   ~Cp866Encoder();
 
-  void* handle = nullptr;      // the POSIX converter
+  void* handle = nullptr;       // the POSIX converter
+  void* utf8_handle = nullptr;  // the POSIX converter of UTF-8 text (`encode_utf8`)
   unsigned target_page = 0;    // the Windows code page
   bool open = false;
 };
@@ -63,9 +64,9 @@ inline constexpr std::size_t longest_character = 4;
 std::size_t encode_cp866(const Cp866Encoder& encoder, std::string_view& cp866, char* out,
                          std::size_t room);
 
-// Windows, where the tool holds names in UTF-8: converts whole characters from the front of
-// `utf8` to the encoder's set as `encode_cp866` does; a character the set lacks, or a byte that
-// starts no character, becomes "?".
+// Converts whole characters from the front of `utf8` (names on Windows, where the tool holds
+// them in UTF-8; a file's text read as characters everywhere) to the encoder's set as
+// `encode_cp866` does; a character the set lacks, or a byte that starts no character, becomes "?".
 std::size_t encode_utf8(const Cp866Encoder& encoder, std::string_view& utf8, char* out,
                         std::size_t room);
 

@@ -63,15 +63,52 @@ Name terminal_charset() {
 }
 
 Cp866Encoder::~Cp866Encoder() {
-  if (open) iconv_close(static_cast<iconv_t>(handle));
+  if (open) {
+    iconv_close(static_cast<iconv_t>(handle));
+    iconv_close(static_cast<iconv_t>(utf8_handle));
+  }
 }
 
 int open_cp866_encoder(std::string_view target, Cp866Encoder& encoder) {
   const iconv_t converter = open_converter(target, "CP866");
   if (!opened(converter)) return errno == EINVAL ? EINVAL : ENOMEM;
+  const iconv_t utf8_converter = open_converter(target, "UTF-8");
+  if (!opened(utf8_converter)) {
+    const int error = errno == EINVAL ? EINVAL : ENOMEM;
+    iconv_close(converter);
+    return error;
+  }
   encoder.handle = converter;
+  encoder.utf8_handle = utf8_converter;
   encoder.open = true;
   return 0;
+}
+
+std::size_t encode_utf8(const Cp866Encoder& encoder, std::string_view& utf8, char* out, std::size_t room) {
+  const auto converter = static_cast<iconv_t>(encoder.utf8_handle);
+  char* input = const_cast<char*>(utf8.data());
+  std::size_t input_left = utf8.size();
+  char* output = out;
+  std::size_t output_left = room;
+  while (input_left > 0 && output_left >= longest_character) {
+    if (iconv(converter, &input, &input_left, &output, &output_left) != static_cast<std::size_t>(-1)) {
+      break;
+    }
+    if (errno == E2BIG) break;
+    // A character the target set lacks, or a byte that starts none: skipped whole.
+    *output++ = '?';
+    --output_left;
+    std::size_t length = 1;
+    while (length < input_left && length < longest_character &&
+           (static_cast<unsigned char>(input[length]) & 0xC0) == 0x80) {
+      ++length;
+    }
+    input += length;
+    input_left -= length;
+  }
+  iconv(converter, nullptr, nullptr, &output, &output_left);
+  utf8.remove_prefix(utf8.size() - input_left);
+  return static_cast<std::size_t>(output - out);
 }
 
 std::size_t encode_cp866(const Cp866Encoder& encoder, std::string_view& cp866, char* out,

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "messages/cp866.h"
 #include "messages/messages.h"
 #include "platform/charset.h"
 #include "platform/console_platform.h"
@@ -87,6 +88,52 @@ struct Outgoing {
   std::size_t used = 0;
 };
 
+// Characters a terminal would obey rather than show: C0 controls but the tab, DEL, C1 controls.
+bool is_control(char32_t character) {
+  return (character < 0x20 && character != U'\t') || (character >= 0x7F && character <= 0x9F);
+}
+
+std::size_t utf8_of(char32_t character, char* out) {
+  if (character < 0x80) {
+    out[0] = static_cast<char>(character);
+    return 1;
+  }
+  if (character < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (character >> 6));
+    out[1] = static_cast<char>(0x80 | (character & 0x3F));
+    return 2;
+  }
+  if (character < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (character >> 12));
+    out[1] = static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (character & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (character >> 18));
+  out[1] = static_cast<char>(0x80 | ((character >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (character & 0x3F));
+  return 4;
+}
+
+// A file's text read as characters, handed on as UTF-8 in pieces of whole characters, without
+// the heap; what no set shows (a control, a byte that is no character) becomes "?".
+void append_file_text(Outgoing& out, std::string_view text, TextCharset charset) {
+  char piece[256];
+  std::size_t used = 0;
+  const auto hand_on = [&] {
+    out.append_converted(std::string_view(piece, used), platform::put_utf8);
+    used = 0;
+  };
+  for (std::size_t at = 0; at < text.size();) {
+    char32_t character = next_character(text, at, charset);
+    if (is_control(character) || character == replacement_character) character = U'?';
+    if (sizeof piece - used < 4) hand_on();
+    used += utf8_of(character, piece + used);
+  }
+  hand_on();
+}
+
 void fill(Outgoing& out, std::string_view format, std::initializer_list<Arg> args) {
   const Arg* next_arg = args.begin();
   std::size_t literal_start = 0;
@@ -99,7 +146,7 @@ void fill(Outgoing& out, std::string_view format, std::initializer_list<Arg> arg
         const auto end = std::to_chars(digits, digits + sizeof digits, next_arg->number).ptr;
         out.append_bytes(std::string_view(digits, static_cast<std::size_t>(end - digits)));
       } else if (next_arg->is_file_text) {
-        out.append_converted(next_arg->text, platform::put_file_text);
+        append_file_text(out, next_arg->text, next_arg->file_charset);
       } else {
         out.append_raw(next_arg->text);
       }
@@ -122,6 +169,13 @@ void report_to_err(std::string_view format, std::initializer_list<Arg> args, int
   out.append_bytes(": ");
   if (error_number == fs::device_name_error) {
     out.append_own(msg::device_name_reason);
+  } else if (error_number == fs::no_match_error) {
+    out.append_own(msg::no_matching_files);
+  } else if (error_number == fs::file_in_use_error) {
+    // The system's own words first, as for any denied access; then what the user can do.
+    out.append_raw(std::strerror(EACCES));
+    out.append_bytes("\n");
+    out.append_own(msg::file_in_use);
   } else {
     out.append_raw(std::strerror(error_number));
   }
@@ -169,6 +223,22 @@ ExitCode finish(ExitCode code) {
 }
 
 namespace platform {
+
+char cp866_byte_of(char32_t character) {
+  if (character < 0x80) return static_cast<char>(character);
+  for (std::size_t i = 0; i < cp866_upper_half.size(); ++i) {
+    if (cp866_upper_half[i] == character) return static_cast<char>(0x80 + i);
+  }
+  return '?';
+}
+
+std::size_t put_utf8_as_cp866(std::string_view& utf8, char* out, std::size_t room) {
+  std::size_t size = 0;
+  std::size_t at = 0;
+  while (at < utf8.size() && size < room) out[size++] = cp866_byte_of(next_character(utf8, at, TextCharset::utf8));
+  utf8.remove_prefix(at);
+  return size;
+}
 
 bool read_input_line(std::string& line, std::size_t limit) {
   line.clear();

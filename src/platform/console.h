@@ -1,9 +1,10 @@
 // The console: everything the tool prints and the one reply it reads. The tool's own texts
 // are CP866; a file or a pipe receives the CP866 bytes, a terminal receives them in the set its
 // locale names, a Windows console shows them through its wide-character interface whatever its
-// code page, and PRICETRACK_CHARSET names a set for all but a Windows console. Names and the
-// system's error texts stay bytes, but on Windows, where names are UTF-8 and go out in the set
-// of the text around them. A failed write is kept until the run ends (`finish`).
+// code page, and PRICETRACK_CHARSET names a set for all but a Windows console. Names given on
+// the command line and the system's error texts stay bytes, but on Windows, where names are
+// UTF-8 and go out in the set of the text around them; text from a file goes out in that set
+// everywhere. A failed write is kept until the run ends (`finish`).
 #pragma once
 
 #include <initializer_list>
@@ -12,18 +13,23 @@
 #include <vector>
 
 #include "main/exit_code.h"
+#include "messages/list_text.h"
 
 namespace pricetrack::console {
 
 enum class Stream { out, err };
 
-// Bytes taken from a file that the tool reads (a line of a price list, a name in it). They go
-// to a file or a pipe as they are, as the files the tool writes hold them.
+// Bytes taken from a file that the tool reads (a line of a price list, a name in it), read in
+// the set of that file. They are shown as a person reads them, in the set the stream shows the
+// tool's texts in ("?" for a character it lacks), and a control byte, which could move the
+// cursor or clear the screen, as "?".
 struct FileText {
   std::string_view bytes;
+  TextCharset charset;
 };
 
-// One value for a "%s" or "%d" of a message. It is written as it is, never converted.
+// One value for a "%s" or "%d" of a message: a number, a text written as it is (a name given on
+// the command line, on Windows in the set of the text around it), or a file's text (FileText).
 struct Arg {
   Arg(std::string_view text_value) : text(text_value) {}
   Arg(const std::string& text_value) : text(text_value) {}
@@ -31,10 +37,11 @@ struct Arg {
   Arg(int number_value) : is_number(true), number(number_value) {}
   Arg(long number_value) : is_number(true), number(number_value) {}
   Arg(long long number_value) : is_number(true), number(number_value) {}
-  Arg(FileText file_text) : text(file_text.bytes), is_file_text(true) {}
+  Arg(FileText file_text) : text(file_text.bytes), is_file_text(true), file_charset(file_text.charset) {}
 
   std::string_view text;
   bool is_file_text = false;
+  TextCharset file_charset = TextCharset::utf8;
   bool is_number = false;
   long long number = 0;
 };

@@ -22,8 +22,8 @@ void choose_forms(const charset::Choice& choice);
 // the bytes written: the tool's own CP866 texts, and raw text (names, the system's error texts).
 std::size_t put_own(Stream stream, std::string_view& text, char* out, std::size_t room);
 std::size_t put_raw(Stream stream, std::string_view& text, char* out, std::size_t room);
-// The bytes of a file the tool reads (console::FileText).
-std::size_t put_file_text(Stream stream, std::string_view& text, char* out, std::size_t room);
+// Text in UTF-8 that is no longer bytes of a file but characters (console::FileText read).
+std::size_t put_utf8(Stream stream, std::string_view& text, char* out, std::size_t room);
 
 // Writes what `put_own` and `put_raw` gave; 0, or the error number of a failed write.
 int write(Stream stream, const char* bytes, std::size_t size);
@@ -32,6 +32,12 @@ int write(Stream stream, const char* bytes, std::size_t size);
 bool read_reply(std::vector<std::string>& readings, std::size_t limit);
 
 // Shared by both platforms.
+
+// The CP866 byte of a character, "?" for one that CP866 lacks.
+char cp866_byte_of(char32_t character);
+
+// UTF-8 as CP866 bytes, as much as fits in `room`, for a stream that shows the CP866 bytes.
+std::size_t put_utf8_as_cp866(std::string_view& utf8, char* out, std::size_t room);
 
 // One line of standard input read as bytes, at most `limit` of them, line end included; false
 // when nothing could be read.

@@ -62,8 +62,10 @@ std::size_t put_raw(Stream, std::string_view& text, char* out, std::size_t room)
   return copy(text, out, room);
 }
 
-std::size_t put_file_text(Stream, std::string_view& text, char* out, std::size_t room) {
-  return copy(text, out, room);
+std::size_t put_utf8(Stream stream, std::string_view& text, char* out, std::size_t room) {
+  const StreamForm& form = form_of(stream);
+  if (!form.encoder.open) return put_utf8_as_cp866(text, out, room);
+  return charset::encode_utf8(form.encoder, text, out, room);
 }
 
 int write(Stream stream, const char* bytes, std::size_t size) {

@@ -55,14 +55,6 @@ std::size_t copy(std::string_view& text, char* out, std::size_t room) {
   return part;
 }
 
-char cp866_byte_of(char32_t code_point) {
-  if (code_point < 0x80) return static_cast<char>(code_point);
-  for (std::size_t i = 0; i < cp866_upper_half.size(); ++i) {
-    if (cp866_upper_half[i] == code_point) return static_cast<char>(0x80 + i);
-  }
-  return '?';
-}
-
 // The character that starts at `text[at]`, and `at` moved past it; a byte that starts no
 // character is taken alone and stands for no letter.
 char32_t next_code_point(std::string_view text, std::size_t& at) {
@@ -154,27 +146,9 @@ std::size_t put_raw(Stream stream, std::string_view& text, char* out, std::size_
   return size;
 }
 
-// A real console shows a price list's text as UTF-8 when it is that, else in the ANSI code
-// page, the one a spreadsheet saves its lists in; a file or a pipe gets the bytes as they are.
-std::size_t put_file_text(Stream stream, std::string_view& text, char* out, std::size_t room) {
-  const StreamForm& form = form_of(stream);
-  if (form.console == nullptr) return copy(text, out, room);
-  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                          nullptr, 0) > 0) {
-    return put_raw(stream, text, out, room);
-  }
-  std::size_t size = 0;
-  while (!text.empty()) {
-    wchar_t wide = L'?';
-    MultiByteToWideChar(CP_ACP, 0, text.data(), 1, &wide, 1);
-    char utf8[4];
-    const int length = WideCharToMultiByte(CP_UTF8, 0, &wide, 1, utf8, sizeof utf8, nullptr, nullptr);
-    if (length <= 0 || size + static_cast<std::size_t>(length) > room) break;
-    std::memcpy(out + size, utf8, static_cast<std::size_t>(length));
-    size += static_cast<std::size_t>(length);
-    text.remove_prefix(1);
-  }
-  return size;
+// Characters read from a file's text are UTF-8 here, as names are.
+std::size_t put_utf8(Stream stream, std::string_view& text, char* out, std::size_t room) {
+  return put_raw(stream, text, out, room);
 }
 
 int write(Stream stream, const char* bytes, std::size_t size) {

@@ -64,6 +64,10 @@ int create_for_writing(const std::string& path, File& file) {
   return open_with(path, native::Access::write, file);
 }
 
+int open_for_appending(const std::string& path, File& file) {
+  return open_with(path, native::Access::append, file);
+}
+
 long long read_block(File& file, char* buffer, std::size_t size) {
   return native::read_some(file.descriptor, buffer, size);
 }

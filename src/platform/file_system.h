@@ -5,18 +5,30 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pricetrack::fs {
 
 #ifdef _WIN32
 inline constexpr std::string_view line_end = "\r\n";
+// What ends the folder part of a path ("C:name" names a file in the drive's current folder).
+inline constexpr std::string_view folder_separators = "\\/:";
 #else
 inline constexpr std::string_view line_end = "\n";
+inline constexpr std::string_view folder_separators = "/";
 #endif
 
 // What the file calls give for a name that Windows keeps for a device (see names_a_device);
 // no error number of the system has this value.
 inline constexpr int device_name_error = 0x10000;
+
+// What the file calls give on Windows for a file that another program holds open without
+// sharing it, or whose bytes it has locked: the user can close that program and run again.
+inline constexpr int file_in_use_error = 0x10001;
+
+// What opening a name that still holds "*" or "?" gives on Windows: no such name can exist
+// there, so it is a pattern that matched no file.
+inline constexpr int no_match_error = 0x10002;
 
 // An open file; closed when it goes out of scope unless `close_file` closed it before.
 struct File {
@@ -38,6 +50,9 @@ int open_for_reading(const std::string& path, File& file);
 
 // Creates the file, or empties it when it exists, and opens it for writing.
 int create_for_writing(const std::string& path, File& file);
+
+// Opens the file for writing at its end, creating it when it is missing.
+int open_for_appending(const std::string& path, File& file);
 
 // Reads up to `size` bytes: the number read, 0 at the end of the file, -1 with errno set.
 long long read_block(File& file, char* buffer, std::size_t size);
@@ -103,5 +118,16 @@ bool is_read_only(const std::string& path);
 // How many more files the process may hold open at once, after raising its own limit as far
 // as the system allows.
 std::size_t open_file_allowance();
+
+// The working folder's full path, as the user would type it; "." when the system cannot say.
+std::string working_folder();
+
+// The folder of the running program's own file, ending with its separator; empty when the
+// system cannot say.
+std::string program_folder();
+
+// The names of the files in `folder` ("" is the working folder; otherwise it ends with its
+// separator), folders left out; empty when it cannot be read. Throws std::bad_alloc.
+std::vector<std::string> file_names(const std::string& folder);
 
 }  // namespace pricetrack::fs

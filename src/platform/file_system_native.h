@@ -7,10 +7,10 @@
 
 namespace pricetrack::fs::native {
 
-enum class Access { read, write };
+enum class Access { read, write, append };
 
 // Opens `path` into `descriptor`: 0 or the error number. Reading opens an existing file;
-// writing creates the file or empties it.
+// writing creates the file or empties it; appending creates it or writes on at its end.
 int open_descriptor(const std::string& path, Access access, int& descriptor);
 
 int close_descriptor(int descriptor);

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -6,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 
 #include "platform/file_system.h"
 #include "platform/file_system_native.h"
@@ -26,9 +28,10 @@ int open_flags(const char* path, int flags) {
 }  // namespace
 
 int open_descriptor(const std::string& path, Access access, int& descriptor) {
-  descriptor = open_flags(path.c_str(), access == Access::read
-                                            ? O_RDONLY | O_CLOEXEC
-                                            : O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
+  const int flags = access == Access::read    ? O_RDONLY | O_CLOEXEC
+                    : access == Access::write ? O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC
+                                              : O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
+  descriptor = open_flags(path.c_str(), flags);
   return descriptor < 0 ? errno : 0;
 }
 
@@ -172,6 +175,49 @@ std::size_t open_file_allowance() {
                                 ? (1u << 20)
                                 : static_cast<std::size_t>(limits.rlim_cur);
   return limit > reserved ? limit - reserved : 0;
+}
+
+std::string working_folder() {
+  std::string path(256, '\0');
+  for (;;) {
+    if (getcwd(path.data(), path.size()) != nullptr) {
+      path.resize(path.find('\0'));
+      return path;
+    }
+    if (errno != ERANGE) return ".";
+    path.resize(path.size() * 2);
+  }
+}
+
+std::string program_folder() {
+  // Linux names the running program's file here; elsewhere the folder stays unknown.
+  std::string path(256, '\0');
+  for (;;) {
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+    if (length < 0) return "";
+    if (static_cast<std::size_t>(length) < path.size()) {
+      path.resize(static_cast<std::size_t>(length));
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+std::vector<std::string> file_names(const std::string& folder) {
+  std::vector<std::string> names;
+  const std::string path = folder.empty() ? "." : folder;
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(path.c_str()), closedir);
+  if (!listing) return names;
+  while (const dirent* entry = readdir(listing.get())) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info;
+    if (stat((folder + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
+    names.push_back(name);
+  }
+  return names;
 }
 
 }  // namespace pricetrack::fs

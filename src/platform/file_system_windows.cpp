@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <new>
 
 #include "platform/file_system.h"
@@ -41,6 +43,18 @@ bool is_folder(const std::string& path) {
   }
 }
 
+// The system's own reason for the last failed call of the runtime, where the runtime's errno
+// would say only "Permission denied".
+int with_sharing(int error) {
+  const unsigned long reason = _doserrno;
+  if (reason == ERROR_SHARING_VIOLATION || reason == ERROR_LOCK_VIOLATION) return file_in_use_error;
+  return error;
+}
+
+bool holds_wildcard(const std::string& path) {
+  return path.find_first_of("*?") != std::string::npos;
+}
+
 }  // namespace
 
 namespace native {
@@ -49,14 +63,17 @@ int open_descriptor(const std::string& path, Access access, int& descriptor) {
   descriptor = -1;
   // Reading a device waits for it (AUX) or reads nothing (NUL), and a run would go on from there.
   if (access == Access::read && names_a_device(path)) return device_name_error;
-  const int flags = access == Access::read ? _O_RDONLY | _O_BINARY
-                                           : _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY;
+  const int flags = access == Access::read    ? _O_RDONLY | _O_BINARY
+                    : access == Access::write ? _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY
+                                              : _O_WRONLY | _O_CREAT | _O_APPEND | _O_BINARY;
+  _doserrno = 0;  // a reason left by an earlier call must not be taken for this one's
   descriptor = open_wide(path, flags);
   if (descriptor >= 0) return 0;
   const int error = errno;
   // The platform refuses to open a folder as a file and calls it a denied access.
   if (error == EACCES && is_folder(path)) return EISDIR;
-  return error;
+  if (holds_wildcard(path)) return no_match_error;
+  return with_sharing(error);
 }
 
 int close_descriptor(int descriptor) { return _close(descriptor); }
@@ -91,7 +108,10 @@ bool name_exists(const std::string& path) {
 int rename_no_replace(const std::string& from, const std::string& to) {
   try {
     // The platform's rename never replaces an existing file.
-    if (_wrename(wide::native_path(from).c_str(), wide::native_path(to).c_str()) != 0) return errno;
+    _doserrno = 0;
+    if (_wrename(wide::native_path(from).c_str(), wide::native_path(to).c_str()) != 0) {
+      return with_sharing(errno);
+    }
     return 0;
   } catch (const std::bad_alloc&) {
     return ENOMEM;
@@ -100,7 +120,8 @@ int rename_no_replace(const std::string& from, const std::string& to) {
 
 int remove_file(const std::string& path) {
   try {
-    if (_wremove(wide::native_path(path).c_str()) != 0) return errno;
+    _doserrno = 0;
+    if (_wremove(wide::native_path(path).c_str()) != 0) return with_sharing(errno);
     return 0;
   } catch (const std::bad_alloc&) {
     return ENOMEM;
@@ -153,7 +174,9 @@ int replace_file(const std::string& from, const std::string& to) {
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       return 0;
     }
-    return GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+    const DWORD reason = GetLastError();
+    if (reason == ERROR_SHARING_VIOLATION || reason == ERROR_LOCK_VIOLATION) return file_in_use_error;
+    return reason == ERROR_ACCESS_DENIED ? EACCES : EIO;
   } catch (const std::bad_alloc&) {
     return ENOMEM;
   }
@@ -175,6 +198,56 @@ std::size_t open_file_allowance() {
   // The runtime's table of descriptors has a fixed size; the standard streams stand in it too.
   constexpr std::size_t limit = 2048;
   return limit - reserved;
+}
+
+std::string working_folder() {
+  try {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+      const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(path.size()), path.data());
+      if (length == 0) return ".";
+      if (length < path.size()) {
+        path.resize(length);
+        return wide::to_utf8(path);
+      }
+      path.resize(length);
+    }
+  } catch (const std::bad_alloc&) {
+    return ".";
+  }
+}
+
+std::string program_folder() {
+  try {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+      const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+      if (length == 0) return "";
+      if (length < path.size()) {
+        path.resize(length);
+        break;
+      }
+      path.resize(path.size() * 2);
+    }
+    const std::size_t separator = path.find_last_of(L"\\/");
+    return separator == std::wstring::npos ? "" : wide::to_utf8(path.substr(0, separator + 1));
+  } catch (const std::bad_alloc&) {
+    return "";
+  }
+}
+
+std::vector<std::string> file_names(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(wide::native_path(folder + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  const std::unique_ptr<void, decltype(&FindClose)> closing(search, FindClose);
+  do {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      names.push_back(wide::to_utf8(found.cFileName));
+    }
+  } while (FindNextFileW(search, &found));
+  return names;
 }
 
 }  // namespace pricetrack::fs

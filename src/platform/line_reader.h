@@ -1,6 +1,8 @@
 // Reads a file line by line through one large page-aligned block. A line is handed out
 // without its line end: LF ends a line, and so does CR LF; a lone CR is text. A reader of a
 // price list finds its line ends in bit masks of the block, which the field finder reuses.
+// Performance-critical: benchmark changes; the mask path is guarded by
+// ItemFields.EveryReadingPathCountsWhatThePlainRuleCounts, which reads in blocks of many sizes.
 #pragma once
 
 #include <bit>

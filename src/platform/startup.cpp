@@ -64,7 +64,8 @@ bool matches_exactly(std::string_view pattern, std::string_view name) {
 }
 
 void expand_word(const std::string& pattern, const ListFolder& list_folder,
-                 const UpperCase& upper, std::vector<std::string>& argv) {
+                 const UpperCase& upper, std::vector<std::string>& argv,
+                 std::vector<WordOrigin>& origins) {
   std::size_t name_start = pattern.size();
   while (name_start > 0 && !is_folder_end(pattern[name_start - 1])) --name_start;
   const std::string folder = pattern.substr(0, name_start);
@@ -78,10 +79,20 @@ void expand_word(const std::string& pattern, const ListFolder& list_folder,
   }
   if (matches.empty()) {
     argv.push_back(pattern);
+    origins.push_back({pattern, 0});
     return;
   }
   std::sort(matches.begin(), matches.end(), sorts_before);
-  for (const Match& match : matches) argv.push_back(folder + match.name);
+  for (const Match& match : matches) {
+    argv.push_back(folder + match.name);
+    origins.push_back({pattern, matches.size()});
+  }
+}
+
+// The origins of the process's own argument vector, kept from its start-up.
+std::vector<WordOrigin>& process_origins() {
+  static std::vector<WordOrigin> origins;
+  return origins;
 }
 
 }  // namespace
@@ -150,16 +161,28 @@ bool name_matches(std::string_view pattern, std::string_view name, const UpperCa
 
 std::vector<std::string> expand_command_line(std::string_view command_line,
                                              const ListFolder& list_folder,
-                                             const UpperCase& upper) {
+                                             const UpperCase& upper,
+                                             std::vector<WordOrigin>* origins) {
   std::vector<std::string> argv;
+  std::vector<WordOrigin> word_origins;
   for (CommandWord& word : split_command_line(command_line)) {
     if (word.has_wildcard && !argv.empty()) {
-      expand_word(word.text, list_folder, upper, argv);
+      expand_word(word.text, list_folder, upper, argv, word_origins);
     } else {
       argv.push_back(std::move(word.text));
+      word_origins.emplace_back();
     }
   }
+  if (origins != nullptr) *origins = std::move(word_origins);
   return argv;
 }
+
+const WordOrigin& word_origin(std::size_t index) {
+  static const WordOrigin typed;
+  const std::vector<WordOrigin>& origins = process_origins();
+  return index < origins.size() ? origins[index] : typed;
+}
+
+void keep_origins(std::vector<WordOrigin>&& origins) { process_origins() = std::move(origins); }
 
 }  // namespace pricetrack::startup

@@ -40,12 +40,27 @@ bool name_matches(std::string_view pattern, std::string_view name, const UpperCa
 // An empty list when the folder cannot be read.
 using ListFolder = std::function<std::vector<std::string>(const std::string& folder)>;
 
+// How the start-up came by one word of the argument vector.
+struct WordOrigin {
+  std::string pattern;      // the word with wildcards it came from; empty: the word as typed
+  std::size_t matches = 0;  // the names that pattern gave; 0: it matched none and stayed as it was
+};
+
+// The origin of element `index` of the vector `start_process` returned; typed as it is for an
+// element that no wildcard made, and on every platform whose system expands them itself.
+const WordOrigin& word_origin(std::size_t index);
+
 // The argument vector of `command_line`: each word with a wildcard outside quotes becomes the
 // names that match it in its folder (the part up to the last "\", "/" or ":"), each with that
 // folder in front, sorted without regard to case; "." and ".." never match; a word that matches
 // nothing stays as it is.
+// Keeps the origins of the process's argument vector for `word_origin` (start-up only).
+void keep_origins(std::vector<WordOrigin>&& origins);
+
+// `origins`, when given, receives the origin of each element.
 std::vector<std::string> expand_command_line(std::string_view command_line,
                                              const ListFolder& list_folder,
-                                             const UpperCase& upper);
+                                             const UpperCase& upper,
+                                             std::vector<WordOrigin>* origins = nullptr);
 
 }  // namespace pricetrack::startup

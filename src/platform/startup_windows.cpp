@@ -45,7 +45,11 @@ std::vector<std::string> start_process(int, char**) {
   _setmode(_fileno(stderr), _O_BINARY);
   // The wide command line holds every name as typed; the ANSI one would have lost what its
   // code page cannot show.
-  return expand_command_line(wide::to_utf8(GetCommandLineW()), list_folder, upper_case);
+  std::vector<WordOrigin> origins;
+  std::vector<std::string> words =
+      expand_command_line(wide::to_utf8(GetCommandLineW()), list_folder, upper_case, &origins);
+  keep_origins(std::move(origins));
+  return words;
 }
 
 }  // namespace pricetrack::startup

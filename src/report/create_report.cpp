@@ -5,14 +5,18 @@
 #include <new>
 #include <string>
 
+#include "files_functions/files_functions.h"
 #include "keyed_files/keyed_files.h"
 #include "main/commands.h"
 #include "main/exit_code.h"
 #include "messages/messages.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "report/period_labels.h"
 #include "report/report_page.h"
 #include "report/report_table.h"
+#include "report/report_workbook.h"
+#include "run_log/run_log.h"
 #include "system_file/system_file.h"
 
 namespace pricetrack {
@@ -31,7 +35,7 @@ bool table_number_of(std::string_view word, std::int32_t& number) {
 
 ExitCode report_with_hint(std::string_view message, std::initializer_list<console::Arg> args, int error) {
   console::report(message, args, error);
-  console::put_line(msg::access_hint);
+  print_access_hint(error);
   return ExitCode::output_failed;
 }
 
@@ -52,6 +56,38 @@ ExitCode write_page(const std::string& html, const std::string& page_name) {
     fs::remove_file(temporary);
     return report_with_hint(msg::report_replace_failed, {page_name}, error);
   }
+  return ExitCode::ok;
+}
+
+// The run's line in the run log, under the folder's lock as every run adds its line.
+void log_report_run(const std::string& table_name, const std::string& page_name) {
+  fs::File lock;
+  hold_lock_if_present(lock);
+  std::vector<std::string> inputs;
+  try {
+    inputs.push_back(table_name);
+  } catch (const std::bad_alloc&) {
+    return run_log::warn_not_logged(ENOMEM);
+  }
+  run_log::log_run("--report", page_name, std::move(inputs));
+}
+
+// The table as a workbook N.xlsx beside the page, written the same way, and the run's line in the
+// run log once both are in place.
+ExitCode write_workbook(const report::ReportTable& table, std::int32_t number, const std::string& table_name,
+                        const std::string& page_name, std::string& xlsx) {
+  const std::string workbook_name = std::to_string(number) + ".xlsx";
+  try {
+    const std::vector<report::Period> periods =
+        report::table_periods(run_log::read_run_log(), number, table.periods);
+    report::build_report_workbook(table, periods, xlsx);
+  } catch (const std::bad_alloc&) {
+    console::report(msg::no_memory, ENOMEM);
+    return ExitCode::no_memory;
+  }
+  if (const ExitCode status = write_page(xlsx, workbook_name); status != ExitCode::ok) return status;
+  console::print(console::Stream::out, msg::workbook_written, {workbook_name});
+  log_report_run(table_name, page_name);
   return ExitCode::ok;
 }
 
@@ -87,7 +123,8 @@ ExitCode create_report(std::string_view table_word) {
   }
   if (const ExitCode status = write_page(html, page_name); status != ExitCode::ok) return status;
   console::print(console::Stream::out, msg::report_written, {page_name});
-  return ExitCode::ok;
+  // The page's buffer is where the workbook is built.
+  return write_workbook(table, number, table_name, page_name, html);
 }
 
 }  // namespace pricetrack

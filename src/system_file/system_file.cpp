@@ -1,3 +1,4 @@
+#include "files_functions/files_functions.h"
 #include "system_file/system_file.h"
 
 #include <cerrno>
@@ -94,7 +95,7 @@ ExitCode report_no_memory() {
 ExitCode report_with_hint(std::string_view message, std::initializer_list<console::Arg> args,
                           int error) {
   console::report(message, args, error);
-  console::put_line(msg::access_hint);
+  print_access_hint(error);
   return failure;
 }
 
@@ -141,7 +142,7 @@ ExitCode create_and_open(SystemFile& system_file) {
       create_error != 0 ? create_error : fs::open_for_reading(system_file_name, system_file.reading);
   if (error != 0) {
     console::report(msg::open_failed, {system_file_name, system_file_name}, error);
-    if (create_error != 0) console::put_line(msg::access_hint);
+    if (create_error != 0) print_access_hint(create_error);
     return failure;
   }
   return ExitCode::ok;
@@ -339,8 +340,12 @@ ExitCode update_system_file(SystemFile& system_file, std::string_view key) {
     case UpdateStep::done:
       break;
   }
-  fs::close_file(system_file.lock);
+  // The lock stays with `system_file` until the run has added its line to the run log.
   return ExitCode::ok;
+}
+
+void hold_lock_if_present(fs::File& lock) {
+  if (fs::name_exists(lock_name)) wait_for_lock(lock);
 }
 
 ExitCode newest_file_number(std::string_view key, std::int32_t& counter) {

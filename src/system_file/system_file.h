@@ -38,7 +38,8 @@ ExitCode next_file_name(SystemFile& system_file, std::string_view key, std::stri
                         std::string& file_name);
 
 // Records the run number as the counter of `key`; called once the output file is complete:
-// no_memory (files.dat untouched) or output_failed (each reported).
+// no_memory (files.dat untouched) or output_failed (each reported). The lock is kept until
+// `system_file` goes, so that the run's line in the run log follows under it.
 ExitCode update_system_file(SystemFile& system_file, std::string_view key);
 
 // The counter of `key` as it stands, read under the lock and left unchanged: the number of the
@@ -46,5 +47,9 @@ ExitCode update_system_file(SystemFile& system_file, std::string_view key);
 // bad_input when files.dat cannot be read, output_failed after an update that did not finish
 // (each reported).
 ExitCode newest_file_number(std::string_view key, std::int32_t& counter);
+
+// Takes the lock of files.dat, where the folder has its lock file, for a run that changes no
+// counter but adds a line to the run log; one that cannot be had leaves `lock` closed.
+void hold_lock_if_present(fs::File& lock);
 
 }  // namespace pricetrack

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "create_tdat/price_findings.h"
+#include "files_functions/near_names.h"
 #include "create_tdat/price_list_reading.h"
 #include "messages/messages.h"
 #include "platform/console.h"
@@ -38,25 +39,9 @@ std::string_view charset_name(NamesCharset charset) {
   return charset == NamesCharset::utf8 ? "UTF-8" : "Windows-1251";
 }
 
-// A sheet's name as the console shows names: in the names' charset, '?' for what it lacks.
-std::string shown_name(const PriceWorkbook& book, std::string_view utf8) {
-  workbook::SheetTextWriter writer;
-  writer.charset = book.charset;
-  writer.replace_unmappable = true;
-  workbook::SheetGeometry geometry{1, 1, 0};
-  workbook::start_sheet_text(writer, geometry, book.charset, workbook::DateSystem::from_1900);
-  writer.replace_unmappable = true;
-  std::string out;
-  const workbook::CellValue cell{0, workbook::CellKind::text, utf8, 0};
-  try {
-    if (workbook::append_sheet_row(writer, 0, {&cell, 1}, out) != workbook::SheetTextStatus::ok) return "?";
-  } catch (const std::bad_alloc&) {
-    return "?";
-  }
-  if (!out.empty()) out.pop_back();  // the row's line end
-  if (out.size() >= 2 && out.front() == '"') out = out.substr(1, out.size() - 2);
-  return out;
-}
+// A text of the workbook (a sheet's name, a part's name) as the console shows a file's text:
+// it is UTF-8 there, whatever the names' charset.
+console::Arg sheet_text_arg(std::string_view utf8) { return FileText{utf8, TextCharset::utf8}; }
 
 bool is_valid_utf8(std::string_view bytes) { return workbook::check_cell_text(bytes, NamesCharset::utf8); }
 
@@ -113,7 +98,7 @@ ExitCode choose_names_charset(PriceWorkbook& book) {
   } else if (value == "CP1251" || value == "WINDOWS-1251" || value == "CP-1251") {
     book.charset = NamesCharset::cp1251;
   } else {
-    console::print(Stream::out, msg::workbook_bad_names_variable, {FileText{variable}});
+    console::print(Stream::out, msg::workbook_bad_names_variable, {std::string_view(variable)});
     return ExitCode::bad_input;
   }
   return ExitCode::ok;
@@ -133,7 +118,7 @@ ExitCode report_problem(const std::string& word, const PriceWorkbook& book, Work
       if (problem.part.empty()) {
         console::print(Stream::out, msg::workbook_broken, {word});
       } else {
-        console::print(Stream::out, msg::workbook_broken_part, {word, FileText{problem.part}});
+        console::print(Stream::out, msg::workbook_broken_part, {word, sheet_text_arg(problem.part)});
       }
       break;
     case WorkbookStatus::encrypted:
@@ -150,7 +135,7 @@ ExitCode report_problem(const std::string& word, const PriceWorkbook& book, Work
       break;
     case WorkbookStatus::too_many_columns:
     case WorkbookStatus::too_many_rows:
-      console::print(Stream::out, msg::workbook_too_many_cells, {FileText{shown_name(book, sheet_name)}, word});
+      console::print(Stream::out, msg::workbook_too_many_cells, {sheet_text_arg(sheet_name), word});
       break;
     case WorkbookStatus::read_failed:
       console::report(msg::workbook_read_failed, {word}, problem.error);
@@ -275,13 +260,13 @@ ExitCode prepare_sheet_text(const std::string& word, PriceInputUse use, PriceWor
   if (survey.measure.unmappable) {
     const std::string cell = workbook::cell_reference(survey.measure.bad_row, survey.measure.bad_column);
     console::print(Stream::out, msg::workbook_unmappable,
-                   {cell, FileText{shown_name(book, sheet_name)}, charset_name(book.charset)});
+                   {cell, sheet_text_arg(sheet_name), charset_name(book.charset)});
     return ExitCode::bad_input;
   }
   // --check names the sheet after its list of every sheet.
   if (book.book.sheets.size() > 1 && use == PriceInputUse::count) {
     console::print(Stream::out, msg::workbook_sheet_read,
-                   {FileText{shown_name(book, sheet_name)}, static_cast<long long>(book.sheet + 1),
+                   {sheet_text_arg(sheet_name), static_cast<long long>(book.sheet + 1),
                     static_cast<long long>(book.book.sheets.size())});
   }
   const WorkbookStatus status =
@@ -305,7 +290,7 @@ ExitCode open_workbook_input(const std::string& word, PriceInputUse use, const s
     book.sheet = named_sheet(book, *wanted_sheet);
     if (book.sheet == book.book.sheets.size()) {
       console::print(Stream::out, msg::workbook_no_such_sheet,
-                     {word.substr(0, word.size() - wanted_sheet->size() - 1), FileText{*wanted_sheet},
+                     {word.substr(0, word.size() - wanted_sheet->size() - 1), *wanted_sheet,
                       word.substr(0, word.size() - wanted_sheet->size() - 1)});
       return ExitCode::bad_input;
     }
@@ -346,6 +331,7 @@ ExitCode open_price_input(const std::string& word, PriceInputUse use, PriceInput
   if (error != 0) {
     console::report(msg::open_failed, {word, word}, error);
     console::put_line(msg::next_file);
+    print_near_names(word, price_list_extension, error);
     return ExitCode::bad_input;
   }
   try {
@@ -395,20 +381,20 @@ void print_workbook_warnings(const PriceWorkbook& book, Stream stream) {
 void print_workbook_survey(const PriceWorkbook& book) {
   for (std::size_t i = 0; i < book.book.sheets.size(); ++i) {
     const SheetSurvey& survey = book.surveys[i];
-    const std::string name = shown_name(book, book.book.sheets[i].name);
+    const std::string& name = book.book.sheets[i].name;
     const auto number = static_cast<long long>(i + 1);
     if (!survey.readable) {
-      console::print(Stream::out, msg::check_sheet_unreadable, {number, FileText{name}});
+      console::print(Stream::out, msg::check_sheet_unreadable, {number, sheet_text_arg(name)});
       continue;
     }
     console::print(Stream::out,
                    book.book.sheets[i].hidden ? std::string_view(msg::check_workbook_hidden_sheet)
                                               : std::string_view(msg::check_workbook_sheet),
-                   {number, FileText{name}, static_cast<long long>(survey.category_lines),
+                   {number, sheet_text_arg(name), static_cast<long long>(survey.category_lines),
                     static_cast<long long>(survey.item_lines)});
   }
   console::print(Stream::out, msg::workbook_sheet_read,
-                 {FileText{shown_name(book, book.book.sheets[book.sheet].name)}, static_cast<long long>(book.sheet + 1),
+                 {sheet_text_arg(book.book.sheets[book.sheet].name), static_cast<long long>(book.sheet + 1),
                   static_cast<long long>(book.book.sheets.size())});
   switch (book.reason) {
     case NamesCharsetReason::variable:

@@ -167,7 +167,7 @@ def sample_month(tool, examples, browser, folder):
         code, _, err = run_tool(tool, folder, *args)
         check.that(f"{' '.join(args)}: exit code 0", code == 0, err.decode("cp866", "replace"))
     result = run_tool(tool, folder, "--report")
-    check.that("--report: exit code, output", result[:2] == (0, "Отчёт записан в файл: 1.html\n".encode("cp866")),
+    check.that("--report: exit code, output", result[:2] == (0, "Отчёт записан в файл: 1.html\nТаблица записана в файл: 1.xlsx\n".encode("cp866")),
                repr(result))
     page = folder / "1.html"
 

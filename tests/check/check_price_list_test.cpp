@@ -1,7 +1,7 @@
 // --check against -o on the built tool, over every price list the repository holds: the sample
 // lists and the files of the command-line cases, the seeds the fuzz targets start from. The
-// check must show the count-file lines that -o writes, byte for byte, warn exactly when -o warns,
-// and leave nothing behind.
+// check must show the count-file lines that -o writes, as a pipe shows them (CP866, read from
+// UTF-8 or Windows-1251), warn exactly when -o warns, and leave nothing behind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "messages/cp866.h"
+#include "messages/list_text.h"
 #include "messages/messages.h"
 #include "support/test_support.h"
 #include "support/tool_run.h"
@@ -56,6 +58,25 @@ std::vector<std::string> files_in(const stdfs::path& folder) {
   return names;
 }
 
+// The count file as a pipe shows it: its names read as UTF-8 when they are, else as
+// Windows-1251, in CP866, "?" for a character CP866 lacks and for a control.
+std::string shown_on_a_pipe(const std::string& count_file) {
+  const TextCharset charset = charset_of_text(count_file);
+  std::string shown;
+  for (std::size_t at = 0; at < count_file.size();) {
+    const char32_t c = next_character(count_file, at, charset);
+    if (c == U'\n' || c == U'\t' || (c >= 0x20 && c < 0x7F)) {
+      shown.push_back(static_cast<char>(c));
+      continue;
+    }
+    const auto* found = std::find(cp866_upper_half.begin(), cp866_upper_half.end(), c);
+    shown.push_back(found == cp866_upper_half.end() || (c >= 0x80 && c <= 0x9F)
+                        ? '?'
+                        : static_cast<char>(0x80 + (found - cp866_upper_half.begin())));
+  }
+  return shown;
+}
+
 TEST(CheckPriceList, ShowsTheCountFileOfOpenAndWarnsWhenItWarns) {
   const std::vector<stdfs::path> lists = price_lists();
   ASSERT_GT(lists.size(), 20u);
@@ -85,7 +106,7 @@ TEST(CheckPriceList, ShowsTheCountFileOfOpenAndWarnsWhenItWarns) {
     ASSERT_TRUE(written) << open.out << open.err;
     const auto lines = std::count(count_file.begin(), count_file.end(), '\n');
     const std::string shown =
-        filled(msg::check_count_file_heading, {std::to_string(lines)}) + count_file;
+        filled(msg::check_count_file_heading, {std::to_string(lines)}) + shown_on_a_pipe(count_file);
     if (open.err.empty()) {
       EXPECT_EQ(check.exit_code, 0);
       EXPECT_NE(check.out.find(shown + std::string(msg::check_no_warnings)), std::string::npos)

@@ -168,6 +168,47 @@ TEST(Merge, AveragesTheNonZeroValuesTruncatedTowardZero) {
   }
 }
 
+// Names of one supplier saved once in UTF-8 and once in Windows-1251 never match: the run says
+// which two files differ, for -a and -c alike, and is silent when the sets do not differ between
+// files. "Мебель" in UTF-8 and in Windows-1251.
+TEST(Merge, WarnsOfInputsWhoseNamesAreInTwoSets) {
+  const std::string utf8 = "01. \xD0\x9C\xD0\xB5\xD0\xB1\xD0\xB5\xD0\xBB\xD1\x8C";
+  const std::string cp1251 = "01. \xCC\xE5\xE1\xE5\xEB\xFC";
+  struct Case {
+    const char* what;
+    std::vector<std::string> inputs;
+    int utf8_file;  // 0: no warning
+    int other_file;
+  };
+  const std::vector<Case> cases = {
+      {"UTF-8, then Windows-1251", {utf8 + ",1\n", cp1251 + ",2\n"}, 1, 2},
+      {"Windows-1251, then ASCII, then UTF-8", {cp1251 + ",1\n", "Plain,1\n", utf8 + ",3\n"}, 3, 1},
+      {"all in one set, the first with ASCII names only", {"Plain,1\n", cp1251 + ",2\n", cp1251 + ",3\n"}, 0, 0},
+      {"one file with names of both sets, the others repeating it",
+       {utf8 + ",1\n" + cp1251 + ",1\n", utf8 + ",2\n" + cp1251 + ",2\n"}, 0, 0},
+      {"one file with both, a later one with a new name in one of them",
+       {utf8 + ",1\n" + cp1251 + ",1\n", cp1251 + " 2,2\n"}, 1, 2},
+      {"one file with both, a later one with a new UTF-8 name",
+       {utf8 + ",1\n" + cp1251 + ",1\n", utf8 + " 2,2\n"}, 2, 1},
+  };
+  for (const Case& c : cases) {
+    for (const std::string_view extension : {".adat", ".csv"}) {
+      SCOPED_TRACE(std::string(c.what) + " " + std::string(extension));
+      ScratchDir scratch;
+      write_file("files.dat", "last_temp_file 0\nlast_average_file 0\nlast_result_file 0\n");
+      const MergeOutcome outcome = run_merge(c.inputs, extension);
+      EXPECT_EQ(outcome.status, 0);
+      const std::string input_extension = extension == ".adat" ? ".tdat" : ".adat";
+      const std::string expected =
+          c.utf8_file == 0 ? ""
+                           : testing_support::filled(msg::warn_mixed_charsets,
+                                                     {std::to_string(c.utf8_file) + input_extension,
+                                                      std::to_string(c.other_file) + input_extension});
+      EXPECT_EQ(outcome.err, expected);
+    }
+  }
+}
+
 TEST(Merge, PrintsTheResultAndAdvancesItsOwnCounter) {
   ScratchDir scratch;
   write_file("files.dat", "last_temp_file 9\nlast_average_file 4\nlast_result_file 2\n");

@@ -48,12 +48,40 @@ TEST(Quantity, KeepsOnlyTheDigitsAndTellsWhetherTheyCameInGroups) {
   }
 }
 
+// What a person reads otherwise than the count: a minus sign right before the digits, and words
+// without a digit that say there is stock; words that say there is none read as 0 by both.
+TEST(Quantity, TellsAMinusSignAndWordsThatAPersonReadsOtherwise) {
+  struct Case {
+    std::string field;
+    std::int32_t quantity;
+    bool negative;
+    bool words_only;
+  };
+  const std::vector<Case> cases = {
+      {"-4", 4, true, false},          {"-2 шт", 2, true, false},      {"- 4", 4, false, false},
+      {"5-10", 510, false, false},     {"4-", 4, false, false},         {"много", 0, false, true},
+      {"Есть", 0, false, true},        {"В наличии", 0, false, true},   {"many", 0, false, true},
+      {"\xEC\xED\xEE\xE3\xEE", 0, false, true},  // "много" in Windows-1251
+      {"нет", 0, false, false},        {"НЕТ в наличии", 0, false, false}, {"под заказ", 0, false, false},
+      {"\xEF\xEE\xE4 \xE7\xE0\xEA\xE0\xE7", 0, false, false},  // "под заказ" in Windows-1251
+      {" ожидается", 0, false, false}, {"нетто", 0, false, true},      {"", 0, false, false},
+      {"-", 0, false, false},          {"—", 0, false, false},         {"\xA0", 0, false, false},
+  };
+  for (const Case& c : cases) {
+    const Quantity read = read_quantity(c.field);
+    EXPECT_EQ(read.value, c.quantity) << c.field;
+    EXPECT_EQ(read.negative, c.negative) << c.field;
+    EXPECT_EQ(read.words_only, c.words_only) << c.field;
+    EXPECT_EQ(read.reads_otherwise(), c.negative || c.words_only || read.runs_numbers_together) << c.field;
+  }
+}
+
 // The word-at-a-time readings of fields of up to eight bytes against the byte-by-byte ones, over
 // every field of up to five bytes from bytes at the edges of the digits (including '0' with its
 // high bit set), and longer ones; digits follow every field, where a reading that looked past its
 // field would take them in.
 TEST(ShortFields, ReadAWordAtATimeAsByteByByte) {
-  const std::string alphabet = "059./: \xB0\xFF";
+  const std::string alphabet = "059./:- \xB0\xFF";
   std::vector<std::string> fields = {"12345678", "1234567", "00000000", "1 000 00", "88.7 \xF8\xF2", ">1000000",
                                      "1.2.3.4", "9999999.", ".9999999", "12 34 5"};
   std::vector<std::string> shorter = {""};
@@ -71,6 +99,8 @@ TEST(ShortFields, ReadAWordAtATimeAsByteByByte) {
     const Quantity reading = read_quantity(field);
     EXPECT_EQ(short_reading.value, reading.value) << field;
     EXPECT_EQ(short_reading.runs_numbers_together, reading.runs_numbers_together) << field;
+    EXPECT_EQ(short_reading.negative, reading.negative) << field;
+    EXPECT_EQ(short_reading.words_only, reading.words_only) << field;
     if (field.empty()) continue;
     const bool digits_alone = field.find_first_not_of("0123456789") == std::string::npos;
     EXPECT_EQ(is_short_digit_unit_code(padded.data(), field.size()), digits_alone && is_unit_code(field)) << field;

@@ -67,7 +67,7 @@ TEST(PriceRun, CountsCategoriesAndSubcategoriesInTheirOrder) {
        "01. Мебель,25\n01.01 Диваны,15\n01.02 Столы,10\n02. Свет,1000\n", std::nullopt},
       {"header lines before the separator are never classified",
        "01. Шапка;;;\n100;a;b;c;d;99\n;;;;\n01. Мебель;;\n100;a;b;c;d;1\n", "01. Мебель,1\n",
-       std::nullopt, warned(msg::warn_sections_before_separator, {"3", "1", "1", "01. Шапка;;;"})},
+       std::nullopt, warned(msg::warn_sections_before_separator, {"3", "1", "1", std::string(cp866("01. Шапка;;;"))})},
       {"the list ends inside a subcategory with a positive total",
        head + "01. Мебель;;\n01.01 Диваны;;\n100;a;b;c;d;4\n", "01. Мебель,4\n01.01 Диваны,4\n", 4},
       {"a subcategory whose items are all 0 prints no summary",

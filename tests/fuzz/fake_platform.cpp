@@ -86,6 +86,10 @@ int sync_working_folder() { return 0; }
 int replace_file(const std::string&, const std::string&) { return EROFS; }
 bool is_read_only(const std::string&) { return false; }
 std::size_t open_file_allowance() { return platform.allowance; }
+// No folder to guess near names from: a name that does not open gets its report alone.
+std::string working_folder() { return "/fake"; }
+std::string program_folder() { return ""; }
+std::vector<std::string> file_names(const std::string&) { return {}; }
 
 }  // namespace pricetrack::fs
 

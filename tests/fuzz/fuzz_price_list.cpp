@@ -1,13 +1,17 @@
 // A whole price list through the -o run, once with the tool's large blocks and once with
 // blocks of a few bytes. Both must end alike, print alike and write the same count file, and
 // every line of that file must read back as the name and value it was written from. --check on
-// the same list must show that count file byte for byte and write nothing.
+// the same list must show that count file as a pipe shows it (its names read in the list's
+// set, UTF-8 or Windows-1251, in CP866 with "?" for controls) and write nothing.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
 #include "fuzz_support.h"
 #include "keyed_files/keyed_files.h"
 #include "main/commands.h"
+#include "messages/cp866.h"
+#include "messages/list_text.h"
 #include "messages/messages.h"
 
 namespace {
@@ -53,6 +57,22 @@ std::size_t line_count(const std::string& text) {
   return count;
 }
 
+std::string shown_on_a_pipe(const std::string& count_file, pricetrack::TextCharset charset) {
+  std::string shown;
+  for (std::size_t at = 0; at < count_file.size();) {
+    const char32_t c = pricetrack::next_character(count_file, at, charset);
+    if (c == U'\n' || c == U'\t' || (c >= 0x20 && c < 0x7F)) {
+      shown.push_back(static_cast<char>(c));
+      continue;
+    }
+    const auto& table = pricetrack::cp866_upper_half;
+    const auto* found = std::find(table.begin(), table.end(), c);
+    shown.push_back(found == table.end() || (c >= 0x80 && c <= 0x9F) ? '?'
+                                                                       : static_cast<char>(0x80 + (found - table.begin())));
+  }
+  return shown;
+}
+
 void check_explains_the_run(const Outcome& run) {
   fuzz::remove("1.tdat");
   fuzz::remove("files.dat");
@@ -68,7 +88,9 @@ void check_explains_the_run(const Outcome& run) {
   heading.replace(heading.find("%d"), 2, std::to_string(line_count(run.count_file)));
   const std::string tail(status == 0 ? std::string_view(pricetrack::msg::check_no_warnings)
                                      : std::string_view(pricetrack::msg::check_warnings_heading));
-  if (out.find(heading + run.count_file + tail) == std::string::npos) {
+  // The list's set is told by every name and line the run keeps, not by the count file alone.
+  if (out.find(heading + shown_on_a_pipe(run.count_file, pricetrack::TextCharset::utf8) + tail) == std::string::npos &&
+      out.find(heading + shown_on_a_pipe(run.count_file, pricetrack::TextCharset::cp1251) + tail) == std::string::npos) {
     fuzz::fail("--check does not show the count file of -o");
   }
 }

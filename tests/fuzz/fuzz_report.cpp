@@ -109,6 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view table(reinterpret_cast<const char*>(data) + 1, size - 1);
   fuzz::write_file("1.csv", table);
   fuzz::remove("1.html");
+  // Each run adds a line to the run log, which every later run would read again.
+  fuzz::remove("files.log");
   const int status = pricetrack::exit_value(pricetrack::create_report("1"));
   fuzz::take_output();
   if (status != 0) fuzz::fail("the report failed");

@@ -10,8 +10,14 @@
 //   before/     files present in the working folder before the run (copied after fixtures)
 //   stdout      expected standard output, exact bytes; absent: nothing
 //   stderr      expected standard error; "%SYSERR%" stands for the system's error text
+//               (in stdout and stderr alike, "%CWD%" stands for the full path of the case's working
+//               folder as the tool sees it: /tmp/... natively, Z:\tmp\... under Wine)
 //   exit        expected exit code; absent: 0
-//   after/      every file present after the run, with its bytes; absent: as before the run
+//   after/      every file present after the run, with its bytes; absent: as before the run.
+//               Where a file holds the time of the run (the run log files.log), "%TIME%"
+//               stands for a local date and time in ISO 8601 ("2026-11-02T09:15:04+03:00",
+//               or with "Z") and "%DATE%" for a date ("2026-11-02"), such as a file's
+//               modification day; every other byte is compared as it is
 //   platforms   the platforms the case runs on ("linux", "windows"); absent: all
 //   cmdline     windows: the command line after the program name and one blank, exactly as a
 //               console's shell hands it over (quotes and wildcards as typed); it replaces the
@@ -27,6 +33,8 @@
 //   env         more environment of the tool, KEY=VALUE per line, replacing a variable of that
 //               name; "%FAULT_SHIM%" stands for the preload list given with --fault-shim (the
 //               fault-injection library of tests/fault, after the sanitizer's runtime if any)
+//               windows: GOLDEN_HOLD_OPEN=NAME has the starter hold the file NAME open without
+//               sharing it while the tool runs, as a spreadsheet holds the file it shows
 // Any expected file X may have a variant X.<platform> that replaces it on that platform.
 //
 // On windows an after/ file that the run writes or changes (its bytes differ from those of the
@@ -341,6 +349,60 @@ bool matches_loosely(const std::string& expected, const std::string& actual) {
   return a == actual.size();
 }
 
+// The length of the stamp `marker` stands for at the start of `text`; 0 when none is there.
+std::size_t stamp_length(std::string_view marker, std::string_view text) {
+  const auto shaped = [&text](std::string_view shape) {
+    if (text.size() < shape.size()) return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+      const bool digit = text[i] >= '0' && text[i] <= '9';
+      if (shape[i] == '9' ? !digit : text[i] != shape[i]) return false;
+    }
+    return true;
+  };
+  if (marker == "%DATE%") return shaped("9999-99-99") ? 10 : 0;
+  if (!shaped("9999-99-99T99:99:99")) return 0;
+  text.remove_prefix(19);
+  if (shaped("Z")) return 20;
+  if (shaped("+99:99") || shaped("-99:99")) return 25;
+  return 0;
+}
+
+// An after/ file against what the run left: "%TIME%" and "%DATE%" match a stamp of their shape.
+bool matches_with_stamps(const std::string& expected, const std::string& actual) {
+  std::size_t e = 0;
+  std::size_t a = 0;
+  for (;;) {
+    const std::size_t next = std::min(expected.find("%TIME%", e), expected.find("%DATE%", e));
+    const std::size_t literal_size = next == std::string::npos ? expected.size() - e : next - e;
+    if (actual.compare(a, literal_size, expected, e, literal_size) != 0) return false;
+    a += literal_size;
+    if (next == std::string::npos) return a == actual.size();
+    const std::size_t stamp = stamp_length(std::string_view(expected).substr(next, 6),
+                                           std::string_view(actual).substr(a));
+    if (stamp == 0) return false;
+    a += stamp;
+    e = next + 6;
+  }
+}
+
+bool files_match(const std::map<std::string, std::string>& expected,
+                 const std::map<std::string, std::string>& actual) {
+  if (expected.size() != actual.size()) return false;
+  for (auto e = expected.begin(), a = actual.begin(); e != expected.end(); ++e, ++a) {
+    if (e->first != a->first || !matches_with_stamps(e->second, a->second)) return false;
+  }
+  return true;
+}
+
+// The expectation with "%CWD%" replaced by the working folder's path.
+std::string with_folder(std::string expected, const std::string& folder) {
+  static const std::string marker = "%CWD%";
+  for (std::size_t at = 0; (at = expected.find(marker, at)) != std::string::npos; at += folder.size()) {
+    expected.replace(at, marker.size(), folder);
+  }
+  return expected;
+}
+
 struct RunResult {
   std::string out;
   std::string err;
@@ -562,8 +624,12 @@ class GoldenCase : public testing::Test {
     }
     ASSERT_FALSE(run.timed_out) << "the tool did not end";
 
-    const std::string expected_out = read_file(expected_path(case_dir_, "stdout")).value_or("");
-    const std::string expected_err = read_file(expected_path(case_dir_, "stderr")).value_or("");
+    const std::string folder_seen =
+        options.wine.empty() ? stdfs::absolute(work_dir).string() : windows_path(work_dir);
+    const std::string expected_out =
+        with_folder(read_file(expected_path(case_dir_, "stdout")).value_or(""), folder_seen);
+    const std::string expected_err =
+        with_folder(read_file(expected_path(case_dir_, "stderr")).value_or(""), folder_seen);
     const int expected_exit = std::atoi(read_file(expected_path(case_dir_, "exit")).value_or("0").c_str());
 
     EXPECT_EQ(run.exit_code, expected_exit);
@@ -590,7 +656,7 @@ class GoldenCase : public testing::Test {
       }
     }
     const auto files_after = snapshot(work_dir);
-    EXPECT_TRUE(files_after == expected_files)
+    EXPECT_TRUE(files_match(expected_files, files_after))
         << "files on disk differ\n=== expected\n" << describe_files(expected_files)
         << "=== actual\n" << describe_files(files_after);
 

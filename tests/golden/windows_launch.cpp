@@ -7,9 +7,14 @@
 // PROGRAM is the file to run; COMMAND_LINE_FILE holds the command line it receives, in UTF-8,
 // program name included; it is handed over as wide characters, so that a name in any script
 // arrives whole, as from a console's shell. The standard handles are passed on.
+//
+// With GOLDEN_HOLD_OPEN=NAME in its environment it first opens the file NAME of the working
+// folder without sharing it, as a spreadsheet holds the list it shows, and keeps it so until the
+// program has ended.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -51,6 +56,16 @@ int main(int argc, char** argv) {
   content << in.rdbuf();
   const std::wstring command_line = widened(content.str(), CP_UTF8);
 
+  HANDLE held = INVALID_HANDLE_VALUE;
+  if (const char* hold = std::getenv("GOLDEN_HOLD_OPEN"); hold != nullptr && *hold != '\0') {
+    held = CreateFileW(widened(hold, CP_UTF8).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (held == INVALID_HANDLE_VALUE) {
+      std::fprintf(stderr, "golden_launch: cannot hold %s open (error %lu)\n", hold, GetLastError());
+      return launch_failed;
+    }
+  }
+
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -80,5 +95,6 @@ int main(int argc, char** argv) {
   GetExitCodeProcess(process.hProcess, &exit_code);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
+  if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
   return static_cast<int>(exit_code);
 }

@@ -39,12 +39,19 @@ std::string expected_usage(std::size_t length) {
     first = title + "\n" + spaces(10) + i1 + " " + i2 + "\n" + spaces(10) + i3;
   }
   const std::string second = length >= 68 ? title + "\n" + spaces(10) + help : title + " " + help;
-  return std::string(msg::usage_heading) + first + "\n\n" + second + "\n\n";
+  // The later commands' lines: the report item (21 bytes) leaves the title's line from 58 on,
+  // the check item (14 bytes) from 65 on, under the indent of the first usage line.
+  const std::string report(msg::usage_report), check(msg::usage_check);
+  const std::string indent = spaces(length >= 53 ? 10 : length + 1);
+  const std::string third = length >= 58 ? title + "\n" + indent + report : title + " " + report;
+  const std::string fourth = length >= 65 ? title + "\n" + indent + check : title + " " + check;
+  return std::string(msg::usage_heading) + first + "\n\n" + second + "\n\n" + third + "\n\n" +
+         fourth + "\n\n";
 }
 
 TEST(Usage, FollowsTheTitleLengthAcrossEveryBoundary) {
   ScratchDir scratch;
-  for (const std::size_t length : {0, 1, 5, 6, 8, 31, 32, 52, 53, 57, 58, 67, 68, 90}) {
+  for (const std::size_t length : {0, 1, 5, 6, 8, 31, 32, 52, 53, 57, 58, 64, 65, 67, 68, 90}) {
     EXPECT_EQ(usage_for(std::string(length, 't'), 0), expected_usage(length)) << "length " << length;
   }
 }
@@ -55,7 +62,9 @@ TEST(Usage, EightByteTitleMatchesTheWorkedExample) {
                                "pricetra " + std::string(msg::usage_open) + " " +
                                std::string(msg::usage_average) + "\n" + spaces(9) +
                                std::string(msg::usage_combine) + "\n\npricetra " +
-                               std::string(msg::usage_help) + "\n\n";
+                               std::string(msg::usage_help) + "\n\npricetra " +
+                               std::string(msg::usage_report) + "\n\npricetra " +
+                               std::string(msg::usage_check) + "\n\n";
   EXPECT_EQ(usage_for("pricetra", 0), expected);
 }
 

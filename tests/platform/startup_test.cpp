@@ -112,6 +112,7 @@ TEST(NameMatches, TakesLettersOfAnyScriptWhole) {
 class ExpandCommandLine : public testing::Test {
  protected:
   Words expand(const char* command_line) {
+    origins.clear();
     return expand_command_line(
         command_line,
         [this](const std::string& folder) {
@@ -119,7 +120,7 @@ class ExpandCommandLine : public testing::Test {
           const auto found = folders.find(folder);
           return found == folders.end() ? Words{} : found->second;
         },
-        ascii_upper_case);
+        ascii_upper_case, &origins);
   }
 
   std::map<std::string, Words> folders = {
@@ -130,6 +131,7 @@ class ExpandCommandLine : public testing::Test {
       {"old/", {"6.tdat"}},
   };
   Words listed;
+  std::vector<WordOrigin> origins;
 };
 
 TEST_F(ExpandCommandLine, ReplacesAPatternByTheSortedMatches) {
@@ -149,6 +151,23 @@ TEST_F(ExpandCommandLine, LeavesWordsThatMatchNothingOrAreQuoted) {
   EXPECT_EQ(expand(R"(p -a *.xls "*.tdat" "1.t"*)"),
             (Words{"p", "-a", "*.xls", "*.tdat", "1.TDAT"}));
   EXPECT_EQ(expand(R"(p -a missing\*.tdat)"), (Words{"p", "-a", R"(missing\*.tdat)"}));
+}
+
+// The file list takes a name a pattern gave whole, and -o says how many a pattern gave.
+TEST_F(ExpandCommandLine, TellsWhichWordsAPatternGave) {
+  EXPECT_EQ(expand(R"(p -a 1-2 ?.tdat *.xls "*.csv")"),
+            (Words{"p", "-a", "1-2", "1.TDAT", "2.tdat", "*.xls", "*.csv"}));
+  ASSERT_EQ(origins.size(), 7u);
+  for (const std::size_t typed : {0u, 1u, 2u, 6u}) {
+    EXPECT_TRUE(origins[typed].pattern.empty()) << typed;
+    EXPECT_EQ(origins[typed].matches, 0u) << typed;
+  }
+  for (const std::size_t matched : {3u, 4u}) {
+    EXPECT_EQ(origins[matched].pattern, "?.tdat");
+    EXPECT_EQ(origins[matched].matches, 2u);
+  }
+  EXPECT_EQ(origins[5].pattern, "*.xls");
+  EXPECT_EQ(origins[5].matches, 0u);
 }
 
 TEST_F(ExpandCommandLine, NeverNamesTheFolderItselfOrItsParent) {

@@ -10,12 +10,17 @@ its exit code and the files it leaves.
   libreoffice_export        a spreadsheet saved as CSV with the README's LibreOffice command, then
                             -o on it
   libreoffice_result_table  the same table opened by LibreOffice with the README's command
+  report_workbook_xml       the README's month over the sample lists, then --report: the run log
+                            files.log, and N.xlsx read by Python's zipfile and XML parser
+  libreoffice_report_workbook  the same N.xlsx opened by LibreOffice: every sheet saved as CSV,
+                            and as a flat spreadsheet whose row groups show the folding
 
 The LibreOffice commands are taken from the README, so that what users are told to type is what
 is tried; only the input file and a private LibreOffice profile in the scratch folder are put in.
 """
 
 import csv
+import datetime
 import io
 import os
 import pathlib
@@ -123,9 +128,8 @@ def make_result_table(check, tool, folder):
         check.tool_run(f"-o {name}", run_tool(tool, folder, "-o", name),
                        cp866(f'Обработка файла "{name}"...\nРезультат записан в файл: {number}.tdat\n'),
                        cp866("Предупреждение: имя категории или подкатегории оканчивается кавычкой или "
-                             f'разделителем: {broken_names}, первое - строка 4: "')
-                       + '01. Трубы 1/2"'.encode("cp1251")
-                       + cp866(f'"\nПодробности: pricetrack --check "{name}"\n'))
+                             f'разделителем: {broken_names}, первое - строка 4: "01. Трубы 1/2""\n'
+                             f'Подробности: pricetrack --check "{name}"\n'))
     for number in (1, 2):
         check.tool_run(f"-a {number}", run_tool(tool, folder, "-a", str(number)),
                        cp866(f"Обработка завершена. Результат записан в файл: {number}.adat\n"))
@@ -133,7 +137,7 @@ def make_result_table(check, tool, folder):
                    cp866("Обработка завершена. Результат записан в файл: 1.csv\n"))
     check.equal("files left", sorted(files_in(folder)),
                 ["1.adat", "1.csv", "1.tdat", "2.adat", "2.tdat", "files.dat", "files.dat.lock",
-                 "p1.csv", "p2.csv"])
+                 "files.log", "p1.csv", "p2.csv"])
     return (folder / "1.csv").read_bytes() if (folder / "1.csv").is_file() else b""
 
 
@@ -273,7 +277,7 @@ def libreoffice_export(check, tool, folder, readme, soffice):
     check.tool_run("-o price.csv", run_tool(tool, folder, "-o", "price.csv"),
                    cp866('Обработка файла "price.csv"...\nРезультат записан в файл: 1.tdat\n'))
     files = files_in(folder)
-    check.equal("files left", sorted(files), ["1.tdat", "files.dat", "files.dat.lock", "price.csv", "price.fods"])
+    check.equal("files left", sorted(files), ["1.tdat", "files.dat", "files.dat.lock", "files.log", "price.csv", "price.fods"])
     check.equal("1.tdat", files.get("1.tdat"), cp1251_lines(
         "01. Мебель для гостиной,25", "01.01 Диваны,15", "01.02 Кресла,10", '"02. Столы, стулья",1000'), "cp1251")
     check.equal("files.dat", files.get("files.dat"),
@@ -282,10 +286,197 @@ def libreoffice_export(check, tool, folder, readme, soffice):
         check.failures.append("price.csv as saved:\n" + saved.decode("cp1251", errors="replace"))
 
 
+# The README's month: the four sample lists counted, averaged in pairs, combined, and drawn.
+MONTH_LISTS = ("price_2026-11-02.csv", "price_2026-11-09.csv", "price_2026-11-16.csv", "price_2026-11-23.csv")
+DASH = "\u2013"
+MONTH_LABELS = [f"02.11{DASH}09.11.2026", f"16.11{DASH}23.11.2026"]
+MONTH_PERIODS = [
+    [MONTH_LABELS[0], "1.adat", "1.tdat", "price_2026-11-02.csv", "02.11.2026"],
+    ["", "", "2.tdat", "price_2026-11-09.csv", "09.11.2026"],
+    [MONTH_LABELS[1], "2.adat", "3.tdat", "price_2026-11-16.csv", "16.11.2026"],
+    ["", "", "4.tdat", "price_2026-11-23.csv", "23.11.2026"],
+]
+PERIODS_HEADER = ["Период", "Файл средних", "Файл подсчёта", "Прайс-лист", "Дата прайс-листа"]
+
+
+def run_month(check, tool, folder, readme):
+    for name in MONTH_LISTS:
+        (folder / name).write_bytes((readme.parent / "examples" / name).read_bytes())
+    for args in ([["-o", name] for name in MONTH_LISTS] + [["-a", "1-2"], ["-a", "3-4"], ["-c", "1,2"]]):
+        result = run_tool(tool, folder, *args)
+        check.equal(f"{' '.join(args)}: exit code", result[0], 0)
+        check.equal(f"{' '.join(args)}: stderr", result[2], b"")
+    check.tool_run("--report", run_tool(tool, folder, "--report"),
+                   cp866("Отчёт записан в файл: 1.html\nТаблица записана в файл: 1.xlsx\n"))
+    log = (folder / "files.log").read_text(encoding="utf-8") if (folder / "files.log").is_file() else ""
+    times = [line.split("\t", 1)[0] for line in log.splitlines()]
+    for time in times:
+        try:
+            datetime.datetime.fromisoformat(time)
+        except ValueError:
+            check.failures.append(f"files.log: {time!r} is no ISO 8601 time")
+    check.equal("files.log without its times", [line.split("\t")[1:] for line in log.splitlines()], [
+        ["-o", "1.tdat", "price_2026-11-02.csv", "2026-11-02", "header"],
+        ["-o", "2.tdat", "price_2026-11-09.csv", "2026-11-09", "header"],
+        ["-o", "3.tdat", "price_2026-11-16.csv", "2026-11-16", "header"],
+        ["-o", "4.tdat", "price_2026-11-23.csv", "2026-11-23", "header"],
+        ["-a", "1.adat", "1.tdat", "2.tdat"],
+        ["-a", "2.adat", "3.tdat", "4.tdat"],
+        ["-c", "1.csv", "1.adat", "2.adat"],
+        ["--report", "1.html", "1.csv"],
+    ])
+    return list(csv.reader(io.StringIO((folder / "1.csv").read_bytes().decode("cp1251"), newline="")))
+
+
+def change_of(values):
+    """The change from the first to the last figure, and in per cent rounded to a tenth."""
+    figures = [value for value in values if value != 0]
+    if len(figures) < 2:
+        return None, None
+    difference = figures[-1] - figures[0]
+    tenths = (abs(difference) * 1000 * 2 + abs(figures[0])) // (2 * abs(figures[0]))
+    return difference, (tenths if difference >= 0 else -tenths) / 1000
+
+
+def expected_values_sheet(table):
+    """The sheet "Остатки" as rows of (text or number or None), trailing empties cut."""
+    rows = [["Название", *MONTH_LABELS, "Изменение", "%"]]
+    for name, *values in table:
+        numbers = [int(value) for value in values]
+        difference, fraction = change_of(numbers)
+        row = [name, *[number or None for number in numbers], difference, fraction]
+        while row and row[-1] is None:
+            row.pop()
+        rows.append(row)
+    return rows
+
+
+def xlsx_sheets(path):
+    """Each sheet of an .xlsx by name: its rows as lists of values, and the sheet's XML root."""
+    main = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
+    relationship = "{http://schemas.openxmlformats.org/officeDocument/2006/relationships}id"
+    archive = zipfile.ZipFile(path)
+    if archive.testzip() is not None:
+        raise ValueError("a member's CRC does not match")
+    for name in archive.namelist():
+        if name.endswith(".xml") or name.endswith(".rels"):
+            ElementTree.fromstring(archive.read(name))  # every part is well-formed XML
+    targets = {rel.get("Id"): rel.get("Target") for rel in
+               ElementTree.fromstring(archive.read("xl/_rels/workbook.xml.rels"))}
+    workbook = ElementTree.fromstring(archive.read("xl/workbook.xml"))
+    sheets = {}
+    for sheet in workbook.iter(main + "sheet"):
+        root = ElementTree.fromstring(archive.read("xl/" + targets[sheet.get(relationship)]))
+        rows = []
+        for row in root.iter(main + "row"):
+            cells = {}
+            for cell in row.iter(main + "c"):
+                column = "".join(c for c in cell.get("r") if c.isalpha())
+                index = 0
+                for letter in column:
+                    index = index * 26 + ord(letter) - ord("A") + 1
+                if cell.get("t") == "inlineStr":
+                    value = "".join(t.text or "" for t in cell.iter(main + "t"))
+                else:
+                    text = cell.find(main + "v").text
+                    value = float(text) if "." in text else int(text)
+                cells[index - 1] = (value, cell.get("s", "0"), row.get("outlineLevel", "0"))
+            rows.append(cells)
+        sheets[sheet.get("name")] = (rows, root)
+    styles = ElementTree.fromstring(archive.read("xl/styles.xml"))
+    fonts = list(styles.find(main + "fonts"))
+    bold_styles = {str(i) for i, xf in enumerate(styles.find(main + "cellXfs"))
+                   if fonts[int(xf.get("fontId"))].find(main + "b") is not None}
+    return sheets, bold_styles
+
+
+def report_workbook_xml(check, tool, folder, readme, soffice):
+    table = run_month(check, tool, folder, readme)
+    try:
+        sheets, bold_styles = xlsx_sheets(folder / "1.xlsx")
+    except (OSError, KeyError, ValueError, zipfile.BadZipFile, ElementTree.ParseError) as error:
+        check.failures.append(f"1.xlsx does not read: {error!r}")
+        return
+    check.equal("sheets", list(sheets), ["Остатки", "Периоды"])
+    rows, root = sheets["Остатки"]
+    values = [[cells[i][0] if i in cells else None for i in range(max(cells) + 1)] for cells in rows]
+    check.equal("Остатки: values", values, expected_values_sheet(table))
+    main = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
+    pane = root.find(f"{main}sheetViews/{main}sheetView/{main}pane")
+    check.equal("Остатки: frozen pane", None if pane is None else
+                (pane.get("xSplit"), pane.get("ySplit"), pane.get("state")), ("1", "1", "frozen"))
+    kinds = []
+    for cells in rows[1:]:
+        name = cells[0][0]
+        kind = "category" if name[2:4] == ". " else "subcategory" if name[2] == "." else "other"
+        bold = all(style in bold_styles for _, style, _ in cells.values())
+        kinds.append((name, kind, bold, cells[0][2]))
+    check.equal("Остатки: categories bold, subcategories one level down",
+                [(name, bold, level) for name, _, bold, level in kinds],
+                [(name, kind == "category", "1" if kind == "subcategory" else "0")
+                 for name, kind, _, _ in kinds])
+    check.equal("Остатки: header bold", all(style in bold_styles for _, style, _ in rows[0].values()), True)
+    widths = {int(col.get("min")): float(col.get("width")) for col in root.iter(main + "col")}
+    longest = max(len(name) for name, *_ in table)
+    check.equal("Остатки: the names' column as wide as the longest name", widths.get(1, 0) >= longest, True)
+    check.equal("Остатки: period columns as wide as their labels",
+                all(widths.get(column, 0) >= len(MONTH_LABELS[0]) for column in (2, 3)), True)
+    period_rows, _ = sheets["Периоды"]
+    check.equal("Периоды", [[cells[i][0] if i in cells else "" for i in range(5)] for cells in period_rows],
+                [PERIODS_HEADER] + [row for row in MONTH_PERIODS])
+
+
+def libreoffice_report_workbook(check, tool, folder, readme, soffice):
+    table = run_month(check, tool, folder, readme)
+    profile = (folder.parent / "profile").as_uri()
+    sheets = []
+    for number in (1, 2):
+        # The sheet of that number (the last field), in UTF-8, comma-separated, as stored rather
+        # than as shown, into a folder of its own: the file is named after the sheet, which takes
+        # a locale whose file names hold Cyrillic letters.
+        command = [soffice, f"-env:UserInstallation={profile}", "--headless", "--convert-to",
+                   f"csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,{number}",
+                   "--outdir", f"sheet{number}", "1.xlsx"]
+        done = subprocess.run(command, cwd=folder, stdin=subprocess.DEVNULL,
+                              env=dict(ENVIRONMENT, LC_ALL="C.UTF-8"), capture_output=True, timeout=120)
+        saved = sorted((folder / f"sheet{number}").glob("*.csv")) if (folder / f"sheet{number}").is_dir() else []
+        if done.returncode != 0 or len(saved) != 1:
+            check.failures.append(f"saving sheet {number} of 1.xlsx: {shlex.join(command)} gave "
+                                  f"{done.returncode} and {len(saved)} CSV files\n"
+                                  f"{done.stdout.decode(errors='replace')}{done.stderr.decode(errors='replace')}")
+            return
+        text = saved[0].read_text(encoding="utf-8")
+        sheets.append(list(csv.reader(io.StringIO(text, newline=""))))
+    sheet, periods = sheets
+    expected = []
+    for row in expected_values_sheet(table):
+        cells = ["" if value is None else f"{value * 100:g}%" if isinstance(value, float) else str(value)
+                 for value in row]
+        expected.append(cells + [""] * (len(MONTH_LABELS) + 3 - len(cells)))
+    check.equal("Остатки as LibreOffice reads it", sheet, expected)
+    check.equal("Периоды as LibreOffice reads it", periods, [PERIODS_HEADER] + MONTH_PERIODS)
+    command = [soffice, f"-env:UserInstallation={profile}", "--headless", "--convert-to", "fods", "1.xlsx"]
+    if not run_soffice(check, "saving 1.xlsx as a flat spreadsheet", command, folder, "1.fods"):
+        return
+    ns = {"table": "urn:oasis:names:tc:opendocument:xmlns:table:1.0",
+          "text": "urn:oasis:names:tc:opendocument:xmlns:text:1.0"}
+    content = ElementTree.parse(folder / "1.fods").getroot()
+    first = content.find(".//table:table", ns)
+    grouped = [" ".join(p.text or "" for p in row.iter(f"{{{ns['text']}}}p"))
+               for group in first.iter(f"{{{ns['table']}}}table-row-group")
+               for row in group.iter(f"{{{ns['table']}}}table-row")]
+    subcategories = [name for name, *_ in table if name[2] == "." and name[3].isdigit()]
+    check.equal("the rows LibreOffice folds are the subcategories",
+                [text.split(" ", 1)[0] for text in grouped if text],
+                [name.split(" ", 1)[0] for name in subcategories])
+
+
 CASES = {
     "result_table_csv": result_table_csv,
     "libreoffice_export": libreoffice_export,
     "libreoffice_result_table": libreoffice_result_table,
+    "report_workbook_xml": report_workbook_xml,
+    "libreoffice_report_workbook": libreoffice_report_workbook,
 }
 
 

@@ -501,6 +501,10 @@ TEST(RunsTogether, EachRunTakesANumberOfItsOwnAndWritesItsWholeFile) {
     for (int input = 1; input <= runs; ++input) commands.push_back({"-a", std::to_string(input)});
     const auto average_runs = run_together(folder, scratch.path(), commands);
     std::set<int> numbers;
+    std::multiset<std::string> expected_log;
+    for (const auto& [number, mark] : mark_of_count_file) {
+      expected_log.insert("-o " + std::to_string(number) + ".tdat " + price_list_name(mark));
+    }
     for (int input = 1; input <= runs; ++input) {
       const Outcome& outcome = average_runs[input - 1];
       const int number = number_in_last_line(outcome.out, ".adat");
@@ -509,11 +513,24 @@ TEST(RunsTogether, EachRunTakesANumberOfItsOwnAndWritesItsWholeFile) {
       EXPECT_EQ(outcome.out, filled(pricetrack::msg::result_written, {name}));
       EXPECT_TRUE(numbers.insert(number).second) << "two runs took " << number;
       EXPECT_EQ(read_file(folder / name), count_file_of(mark_of_count_file[input], items));
+      expected_log.insert("-a " + name + " " + std::to_string(input) + ".tdat");
     }
     const Counters counters = read_counters(folder / "files.dat").value();
     EXPECT_EQ(counters.average, runs);
     EXPECT_EQ(counters.result, 0);
     EXPECT_FALSE(stdfs::exists(folder / "files.dat.bak"));
+
+    // The run log holds one whole line per run, each naming what its run wrote from what.
+    std::multiset<std::string> logged;
+    std::istringstream log(read_file(folder / "files.log").value_or(""));
+    for (std::string line; std::getline(log, line);) {
+      std::vector<std::string> fields;
+      std::istringstream parts(line);
+      for (std::string field; std::getline(parts, field, '\t');) fields.push_back(field);
+      ASSERT_GE(fields.size(), 4u) << line;
+      logged.insert(fields[1] + " " + fields[2] + " " + fields[3]);
+    }
+    EXPECT_EQ(logged, expected_log);
     scratch.keep = HasFailure();
   }
 }

@@ -105,7 +105,8 @@ struct ForeignCase {
 
 TEST(ForeignFiles, RunWorksThroughThemOrStopsChangingNothing) {
   const std::string opening = filled(msg::processing_file, {"p.csv"});
-  const std::string hint = std::string(msg::access_hint) + "\n";
+  // The hint names the folder of the run, which each case makes anew.
+  const std::string hint = "\x01hint\n";
   const std::string lock_failed = filled(msg::lock_failed, {"files.dat.lock"});
   const std::string unreadable = filled(msg::open_failed, {"files.dat", "files.dat"});
   const std::string read_only = std::string(msg::system_file_read_only) + "\n";
@@ -155,6 +156,10 @@ TEST(ForeignFiles, RunWorksThroughThemOrStopsChangingNothing) {
       GTEST_SKIP() << "the built tool cannot be started as another user here";
     }
     EXPECT_EQ(outcome.exit_code, test.exit_code) << outcome.out << outcome.err;
+    std::string expected_out = test.out;
+    if (const std::size_t at = expected_out.find(hint); at != std::string::npos) {
+      expected_out.replace(at, hint.size(), filled(msg::working_folder_hint, {folder.string()}) + "\n");
+    }
     EXPECT_EQ(outcome.err, test.err);
     auto after = folder_files(folder);
     if (test.exit_code == 0) {
@@ -164,7 +169,7 @@ TEST(ForeignFiles, RunWorksThroughThemOrStopsChangingNothing) {
       EXPECT_EQ(after["files.dat"], "last_temp_file 5\nlast_average_file 2\nlast_result_file 7\n");
       EXPECT_EQ(after.count("files.dat.bak"), 0u);
     } else {
-      EXPECT_EQ(outcome.out, test.out);
+      EXPECT_EQ(outcome.out, expected_out);
       EXPECT_TRUE(after == before) << "the run changed the folder";
     }
     stdfs::remove_all(scratch);

@@ -133,7 +133,8 @@ TEST(SystemFile, BackupThatAppearsDuringTheRunFailsTheRename) {
   const RunOutcome outcome = use_system_file(SystemFileCaller::price_list_run, temp_file_key, ".tdat",
                                              [] { write_file("files.dat.bak", "other"); });
   EXPECT_EQ(outcome.status, 3);
-  EXPECT_EQ(outcome.out, std::string(msg::access_hint) + "\n");
+  EXPECT_EQ(outcome.out,
+            testing_support::filled(msg::working_folder_hint, {std::filesystem::current_path().string()}) + "\n");
   EXPECT_EQ(outcome.err.substr(0, outcome.err.find(": ")), std::string(msg::system_file_failed));
   EXPECT_EQ(read_file("files.dat"), fresh);
   EXPECT_EQ(read_file("files.dat.bak"), "other");

@@ -1,0 +1,75 @@
+// The run log "files.log": one line for each run that wrote a file, appended once the run has
+// been recorded in files.dat, and read back to tell which price lists, of which dates, lie
+// behind a count file, an average file or a result table.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "run_log/list_date.h"
+
+namespace pricetrack::run_log {
+
+inline constexpr std::string_view log_name = "files.log";
+
+// Where the date of a price list was found, in the words the log keeps.
+inline constexpr std::string_view date_from_header = "header";
+inline constexpr std::string_view date_from_name = "name";
+inline constexpr std::string_view date_from_modification = "modified";
+
+// One line of the log. Every field is UTF-8 text.
+struct RunEntry {
+  std::string time;                 // ISO 8601, local time with its offset from UTC
+  std::string command;              // "-o", "-a", "-c", "--report"
+  std::string written;              // the file the run wrote
+  std::vector<std::string> inputs;  // -o: the price list as named; otherwise the files read
+  std::string list_date;            // -o: the list's date, "2026-11-02"
+  std::string date_source;          // -o: one of the date_from_ words
+};
+
+// The entry as a line of the log, its line end included: the fields parted by tabs, a tab or a
+// line break inside a field written as a space. Throws std::bad_alloc.
+std::string format_entry(const RunEntry& entry);
+
+// The entries of a log, in its order; a line with fewer than four fields is passed over.
+// Throws std::bad_alloc.
+std::vector<RunEntry> parse_run_log(std::string_view content);
+
+// The log of the working folder; empty when there is none or it cannot be read, since the log
+// only adds to what the tool shows. Throws std::bad_alloc.
+std::string read_run_log();
+
+// The time now as the log writes it: "2026-11-02T09:15:04+03:00".
+std::string current_time();
+
+// A file name as the log keeps it: as it is when it is UTF-8, otherwise read in the set the
+// report reads names in. Throws std::bad_alloc.
+std::string name_as_utf8(std::string_view name);
+
+// Appends the entry, its time set to now, to the log, which is created when missing. The
+// caller holds the lock of files.dat. A log that cannot be written gets one warning on standard
+// error and changes nothing else: the run's files are complete by then.
+void append_entry(RunEntry entry);
+
+// The one warning of a run that could not add its line to the log.
+void warn_not_logged(int error);
+
+// The date of a price list and where it was found: in its header lines, else in its name, else
+// the day the file was last changed.
+struct ListDating {
+  ListDate date;
+  std::string_view source;  // one of the date_from_ words; empty without any date
+};
+ListDating date_of_list(ListDate header_date, std::string_view list_name, fs::File& list);
+
+// The entry of a run that wrote `written` from the files `inputs` (-a, -c, --report), appended
+// as `append_entry` does.
+void log_run(std::string_view command, std::string_view written, std::vector<std::string> inputs);
+
+// The entry of a price-list run that wrote `count_file`, appended as `append_entry` does.
+void log_price_list_run(std::string_view list_name, std::string_view count_file,
+                        const ListDating& dating);
+
+}  // namespace pricetrack::run_log
