@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "create_tdat/price_findings.h"
-#include "create_tdat/price_list_reading.h"
 #include "files_functions/near_names.h"
+#include "create_tdat/price_list_reading.h"
 #include "messages/messages.h"
 #include "platform/console.h"
 #include "platform/output_file.h"
@@ -39,30 +39,9 @@ std::string_view charset_name(NamesCharset charset) {
   return charset == NamesCharset::utf8 ? "UTF-8" : "Windows-1251";
 }
 
-// A sheet's name as the console shows names: in the names' charset, '?' for what it lacks.
-std::string shown_name(const PriceWorkbook& book, std::string_view utf8) {
-  workbook::SheetTextWriter writer;
-  writer.charset = book.charset;
-  writer.replace_unmappable = true;
-  workbook::SheetGeometry geometry{1, 1, 0};
-  workbook::start_sheet_text(writer, geometry, book.charset, workbook::DateSystem::from_1900);
-  writer.replace_unmappable = true;
-  std::string out;
-  const workbook::CellValue cell{0, workbook::CellKind::text, utf8, 0};
-  try {
-    if (workbook::append_sheet_row(writer, 0, {&cell, 1}, out) != workbook::SheetTextStatus::ok) return "?";
-  } catch (const std::bad_alloc&) {
-    return "?";
-  }
-  if (!out.empty()) out.pop_back();  // the row's line end
-  if (out.size() >= 2 && out.front() == '"') out = out.substr(1, out.size() - 2);
-  return out;
-}
-
-// The set of the names `shown_name` gives, for the console to show them in its own.
-TextCharset shown_charset(const PriceWorkbook& book) {
-  return book.charset == NamesCharset::utf8 ? TextCharset::utf8 : TextCharset::cp1251;
-}
+// A text of the workbook (a sheet's name, a part's name) as the console shows a file's text:
+// it is UTF-8 there, whatever the names' charset.
+console::Arg sheet_text_arg(std::string_view utf8) { return FileText{utf8, TextCharset::utf8}; }
 
 bool is_valid_utf8(std::string_view bytes) { return workbook::check_cell_text(bytes, NamesCharset::utf8); }
 
@@ -119,7 +98,7 @@ ExitCode choose_names_charset(PriceWorkbook& book) {
   } else if (value == "CP1251" || value == "WINDOWS-1251" || value == "CP-1251") {
     book.charset = NamesCharset::cp1251;
   } else {
-    console::print(Stream::out, msg::workbook_bad_names_variable, {FileText{variable, TextCharset::utf8}});
+    console::print(Stream::out, msg::workbook_bad_names_variable, {std::string_view(variable)});
     return ExitCode::bad_input;
   }
   return ExitCode::ok;
@@ -139,7 +118,7 @@ ExitCode report_problem(const std::string& word, const PriceWorkbook& book, Work
       if (problem.part.empty()) {
         console::print(Stream::out, msg::workbook_broken, {word});
       } else {
-        console::print(Stream::out, msg::workbook_broken_part, {word, FileText{problem.part, TextCharset::utf8}});
+        console::print(Stream::out, msg::workbook_broken_part, {word, sheet_text_arg(problem.part)});
       }
       break;
     case WorkbookStatus::encrypted:
@@ -156,7 +135,7 @@ ExitCode report_problem(const std::string& word, const PriceWorkbook& book, Work
       break;
     case WorkbookStatus::too_many_columns:
     case WorkbookStatus::too_many_rows:
-      console::print(Stream::out, msg::workbook_too_many_cells, {FileText{shown_name(book, sheet_name), shown_charset(book)}, word});
+      console::print(Stream::out, msg::workbook_too_many_cells, {sheet_text_arg(sheet_name), word});
       break;
     case WorkbookStatus::read_failed:
       console::report(msg::workbook_read_failed, {word}, problem.error);
@@ -288,13 +267,13 @@ ExitCode prepare_sheet_text(const std::string& word, PriceInputUse use, PriceWor
   if (survey.measure.unmappable) {
     const std::string cell = workbook::cell_reference(survey.measure.bad_row, survey.measure.bad_column);
     console::print(Stream::out, msg::workbook_unmappable,
-                   {cell, FileText{shown_name(book, sheet_name), shown_charset(book)}, charset_name(book.charset)});
+                   {cell, sheet_text_arg(sheet_name), charset_name(book.charset)});
     return ExitCode::bad_input;
   }
   // --check names the sheet after its list of every sheet.
   if (book.book.sheets.size() > 1 && use == PriceInputUse::count) {
     console::print(Stream::out, msg::workbook_sheet_read,
-                   {FileText{shown_name(book, sheet_name), shown_charset(book)}, static_cast<long long>(book.sheet + 1),
+                   {sheet_text_arg(sheet_name), static_cast<long long>(book.sheet + 1),
                     static_cast<long long>(book.book.sheets.size())});
   }
   const WorkbookStatus status =
@@ -409,20 +388,20 @@ void print_workbook_warnings(const PriceWorkbook& book, Stream stream) {
 void print_workbook_survey(const PriceWorkbook& book) {
   for (std::size_t i = 0; i < book.book.sheets.size(); ++i) {
     const SheetSurvey& survey = book.surveys[i];
-    const std::string name = shown_name(book, book.book.sheets[i].name);
+    const std::string& name = book.book.sheets[i].name;
     const auto number = static_cast<long long>(i + 1);
     if (!survey.readable) {
-      console::print(Stream::out, msg::check_sheet_unreadable, {number, FileText{name, shown_charset(book)}});
+      console::print(Stream::out, msg::check_sheet_unreadable, {number, sheet_text_arg(name)});
       continue;
     }
     console::print(Stream::out,
                    book.book.sheets[i].hidden ? std::string_view(msg::check_workbook_hidden_sheet)
                                               : std::string_view(msg::check_workbook_sheet),
-                   {number, FileText{name, shown_charset(book)}, static_cast<long long>(survey.category_lines),
+                   {number, sheet_text_arg(name), static_cast<long long>(survey.category_lines),
                     static_cast<long long>(survey.item_lines)});
   }
   console::print(Stream::out, msg::workbook_sheet_read,
-                 {FileText{shown_name(book, book.book.sheets[book.sheet].name), shown_charset(book)}, static_cast<long long>(book.sheet + 1),
+                 {sheet_text_arg(book.book.sheets[book.sheet].name), static_cast<long long>(book.sheet + 1),
                   static_cast<long long>(book.book.sheets.size())});
   switch (book.reason) {
     case NamesCharsetReason::variable:

@@ -66,6 +66,22 @@ bool next_code_point(std::string_view text, std::size_t& at, char32_t& code_poin
 bool append_converted(std::string_view utf8, NamesCharset charset, std::string& out) {
   std::size_t at = 0;
   while (at < utf8.size()) {
+    const auto lead = static_cast<unsigned char>(utf8[at]);
+    if (lead < 0x80) {
+      out.push_back(static_cast<char>(lead));
+      ++at;
+      continue;
+    }
+    // The letters А to я are two bytes, D0 90 to D1 8F, and one byte C0 to FF in Windows-1251.
+    if (charset == NamesCharset::cp1251 && (lead == 0xD0 || lead == 0xD1) && at + 1 < utf8.size()) {
+      const auto next = static_cast<unsigned char>(utf8[at + 1]);
+      const unsigned code_point = ((lead & 0x1Fu) << 6) | (next & 0x3Fu);
+      if ((next & 0xC0) == 0x80 && code_point >= 0x410 && code_point <= 0x44F) {
+        out.push_back(static_cast<char>(0xC0 + (code_point - 0x410)));
+        at += 2;
+        continue;
+      }
+    }
     const std::size_t start = at;
     char32_t code_point = 0;
     if (!next_code_point(utf8, at, code_point)) return false;
@@ -143,8 +159,18 @@ void append_time(double fraction, std::string& out) {
   append_time_of_day(out, seconds);
 }
 
+// The digits before the exponent of a number written in scientific form.
+std::size_t significant_digits(const char* text, const char* end) {
+  std::size_t digits = 0;
+  for (const char* p = text; p < end && *p != 'e'; ++p) digits += *p != '.';
+  return digits;
+}
+
 bool needs_quotes(std::string_view text) {
-  return text.find_first_of(";\"\n\r") != std::string_view::npos;
+  for (const char c : text) {
+    if (c == ';' || c == '"' || c == '\n' || c == '\r') return true;
+  }
+  return false;
 }
 
 void append_quoted(std::string_view text, std::string& out) {
@@ -259,6 +285,10 @@ SheetTextStatus finish_sheet_text(SheetTextWriter& writer, std::string& out) {
 bool check_cell_text(std::string_view utf8, NamesCharset charset) {
   std::size_t at = 0;
   while (at < utf8.size()) {
+    if (static_cast<unsigned char>(utf8[at]) < 0x80) {
+      ++at;
+      continue;
+    }
     char32_t code_point = 0;
     if (!next_code_point(utf8, at, code_point)) return false;
     if (code_point >= 0x80 && charset == NamesCharset::cp1251 && cp1251_byte(code_point) == 0) return false;
@@ -311,10 +341,21 @@ void append_number_text(double value, std::string& out) {
   // ones, which that rounding would carry out of range or misstate, keep their shortest form.
   char text[64];
   const double magnitude = std::fabs(value);
+  // Most cells hold whole numbers below 10^15, which are their own digits.
+  if (magnitude < 1e15 && magnitude == std::floor(magnitude)) {
+    const auto [end, error] = std::to_chars(text, text + sizeof text, static_cast<long long>(value));
+    (void)error;
+    out.append(text, end);
+    return;
+  }
   std::to_chars_result done{};
-  bool rounded = magnitude >= 2.2250738585072014e-308 && magnitude <= 1.797693134862315e308;
-  done = rounded ? std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, 14)
-                 : std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific);
+  const bool rounded = magnitude >= 2.2250738585072014e-308 && magnitude <= 1.797693134862315e308;
+  // The shortest form that reads back, when it has at most fifteen digits, is that rounding
+  // too: it lies nearer the value than half a step of the fifteenth digit.
+  done = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific);
+  if (rounded && significant_digits(text, done.ptr) > 15) {
+    done = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, 14);
+  }
   const char* e = static_cast<const char*>(std::memchr(text, 'e', static_cast<std::size_t>(done.ptr - text)));
   std::string digits;
   for (const char* p = text; p < e; ++p) {

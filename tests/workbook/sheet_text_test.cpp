@@ -50,6 +50,9 @@ TEST(SheetText, NumbersAsTheExportWritesThem) {
       {1.7976931348623157e308, "1.7976931348623157E+308"},
       {5e-324, "5E-324"},
       {0.0, "0"},
+      {999999999999999.0, "999999999999999"},
+      {-42, "-42"},
+      {1234.5, "1234.5"},
   };
   for (const auto& c : cases) EXPECT_EQ(number_text(c.value), c.text) << c.text;
 }
@@ -64,6 +67,16 @@ TEST(SheetText, NumberTextReadsBackAsTheRoundedValue) {
     char rounded[40];
     std::snprintf(rounded, sizeof rounded, "%.14e", value);
     EXPECT_EQ(std::strtod(number_text(value).c_str(), nullptr), std::strtod(rounded, nullptr)) << value;
+  }
+  // Whole numbers, which take a path of their own below 10^15, and values with few digits.
+  for (int i = 0; i < 20000; ++i) {
+    const double value = std::floor(std::pow(10.0, std::rand() % 17) * std::rand() / RAND_MAX) * (i % 2 ? 1 : -1) +
+                         (i % 3 == 0 ? 0.5 : 0.0);
+    char rounded[40];
+    std::snprintf(rounded, sizeof rounded, "%.14e", value);
+    const std::string text = number_text(value);
+    EXPECT_EQ(std::strtod(text.c_str(), nullptr), std::strtod(rounded, nullptr)) << value;
+    EXPECT_EQ(text.find('E') != std::string::npos, std::fabs(value) > 9007199254740992.0) << value;
   }
 }
 

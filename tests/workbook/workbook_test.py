@@ -452,7 +452,7 @@ def handmade_workbooks(check, setting):
             sheet_line = b""
             if name in ("several.xlsx", "hidden.ods"):
                 count = 3 if name == "several.xlsx" else 2
-                sheet_line = cp866('Лист "Прайс') + cp866(f'" ({count} из {count})\n')
+                sheet_line = cp866(f'Лист "Прайс" ({count} из {count})\n')
             check.equal(f"-o {name} ({encoding})", result,
                         (0, cp866(f'Обработка файла "{name}"...\n') + sheet_line + summary(name.encode())
                          + cp866("Результат записан в файл: 1.tdat\n"), b""))
@@ -472,8 +472,8 @@ def named_sheets(check, setting, several):
         folder = setting.folder({"several.xlsx": several})
         result = setting.run(folder, "-o", word)
         check.equal(f"-o {word}", result,
-                    (0, cp866(f'Обработка файла "') + word.encode() + cp866('"...\nЛист "') + cp866(sheet)
-                     + cp866(f'" ({number} из 3)\n') + summary(word.encode())
+                    (0, cp866(f'Обработка файла "') + word.encode() + cp866(f'"...\nЛист "{sheet}" ({number} из 3)\n')
+                     + summary(word.encode())
                      + cp866("Результат записан в файл: 1.tdat\n"), b""))
         check.equal(f"-o {word}: 1.tdat", files_in(folder).get("1.tdat"), PRICE_COUNT.encode("cp1251"))
     folder = setting.folder({"several.xlsx": several})
@@ -511,14 +511,13 @@ def names_charset(check, setting, several):
                   else f"как в файле {'1.tdat' if expected == 'utf-8' else '7.tdat'}")
         check.equal(f"--check charset line ({expected})", cp866(f"Кодировка имён: {charset} ({reason})\n") in out, True)
         check.equal(f"--check sheet lines ({expected})",
-                    cp866('Лист 3 "Прайс') + cp866('": строк категорий 1, строк товаров 2\n') in out, True)
+                    cp866('Лист 3 "Прайс": строк категорий 1, строк товаров 2\n') in out, True)
     lacking = xlsx([("Прайс", price_sheet_cells().replace("</sheetData>", '<row r="17"><c r="B17" t="inlineStr"><is>'
                                                                          "<t>Ω-образный</t></is></c></row></sheetData>"),
                      None)], PRICE_SHARED)
     folder = setting.folder({"l.xlsx": lacking})
     check.equal("a name Windows-1251 lacks", setting.run(folder, "-o", "l.xlsx"),
-                (1, cp866('Обработка файла "l.xlsx"...\nЯчейка B17 листа "') + cp866("Прайс")
-                 + cp866('" содержит знак, которого нет в кодировке имён Windows-1251, - файл результата не записан. '
+                (1, cp866('Обработка файла "l.xlsx"...\nЯчейка B17 листа "Прайс" содержит знак, которого нет в кодировке имён Windows-1251, - файл результата не записан. '
                          "Если имена этого поставщика хранятся в UTF-8, задайте PRICETRACK_NAMES=UTF-8\n"), b""))
     check.equal("a name Windows-1251 lacks: files", sorted(files_in(folder)), ["l.xlsx"])
     check.equal("the same in UTF-8", setting.run(folder, "-o", "l.xlsx", names="UTF-8")[0], 0)
@@ -645,7 +644,7 @@ def refused_workbooks(check, setting):
         for command in ("-o", "--check"):
             folder = setting.folder({file_name: data})
             heading = "Обработка файла" if command == "-o" else "Проверка файла"
-            expected_out = cp866(f'{heading} "{file_name}"...\n') + message.encode("cp866", errors="strict")
+            expected_out = cp866(f'{heading} "{file_name}"...\n') + cp866(message)
             check.equal(f"{command} {file_name}", setting.run(folder, command, file_name), (1, expected_out, b""))
             check.equal(f"{command} {file_name}: files", sorted(files_in(folder)), [file_name])
     # A text file named like a workbook is read as the text it is.
