@@ -244,14 +244,28 @@ inline constexpr std::string_view title = "Динамика остатков п�
 inline constexpr std::string_view rows_count = "Строк: ";
 inline constexpr std::string_view periods_count = ", периодов: ";
 inline constexpr std::string_view explanation =
-    "Период — столбец таблицы, в том порядке, в каком были названы файлы при её сборке. "
+    "Период — столбец таблицы, в том порядке, в каком были названы файлы при её сборке; он "
+    "подписан датами прайс-листов, из которых собран (их помнит журнал files.log), а без них — "
+    "именем файла средних или номером. "
     "Ноль значит, что в этом периоде строки нет: на графиках это разрыв линии, а изменение "
     "считается от первого до последнего периода, в котором строка есть.";
 inline constexpr std::string_view empty_table = "Таблица пуста: в ней нет ни одной строки.";
 inline constexpr std::string_view fell_most = "Сильнее всего упали";
 inline constexpr std::string_view rose_most = "Сильнее всего выросли";
-inline constexpr std::string_view no_falls = "Ни одна категория не упала.";
-inline constexpr std::string_view no_rises = "Ни одна категория не выросла.";
+inline constexpr std::string_view no_falls = "Ни одна строка не упала.";
+inline constexpr std::string_view no_rises = "Ни одна строка не выросла.";
+inline constexpr std::string_view vanished = "Исчезли";
+inline constexpr std::string_view appeared = "Появились";
+inline constexpr std::string_view renamed = "Переименованы";
+inline constexpr std::string_view no_vanished = "Ни одна строка не исчезла.";
+inline constexpr std::string_view no_appeared = "Новых строк нет.";
+inline constexpr std::string_view more_rows = "…и ещё ";
+inline constexpr std::string_view more_rows_end = " — в таблице ниже";
+inline constexpr std::string_view period_from = " с ";
+inline constexpr std::string_view none_since = ", нет с ";
+inline constexpr std::string_view renamed_from = "прежнее название: ";
+inline constexpr std::string_view renamed_to = "новое название: ";
+inline constexpr std::string_view own_scale = "Подкатегории в своём масштабе";
 inline constexpr std::string_view too_few_periods =
     "Изменения видны, когда в таблице хотя бы два периода.";
 inline constexpr std::string_view charts = "Категории";

@@ -84,10 +84,29 @@ int open_cp866_encoder(std::string_view target, Cp866Encoder& encoder) {
   return 0;
 }
 
-std::size_t encode_utf8(const Cp866Encoder& encoder, std::string_view& utf8, char* out, std::size_t room) {
-  const auto converter = static_cast<iconv_t>(encoder.utf8_handle);
-  char* input = const_cast<char*>(utf8.data());
-  std::size_t input_left = utf8.size();
+namespace {
+
+// The length of the character that `text` begins with, in the set the converter reads.
+using CharacterLength = std::size_t (*)(const char* text, std::size_t left);
+
+// CP866 is one byte a character, so the byte the target set lacks is skipped exactly.
+std::size_t one_byte(const char*, std::size_t) { return 1; }
+
+// A character the target set lacks, or a byte that starts none: skipped whole.
+std::size_t utf8_character(const char* text, std::size_t left) {
+  std::size_t length = 1;
+  while (length < left && length < longest_character &&
+         (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
+    ++length;
+  }
+  return length;
+}
+
+// Converts as much of `text` as fits in `room`, a "?" for each character the target lacks.
+std::size_t convert(iconv_t converter, CharacterLength skipped, std::string_view& text, char* out,
+                    std::size_t room) {
+  char* input = const_cast<char*>(text.data());
+  std::size_t input_left = text.size();
   char* output = out;
   std::size_t output_left = room;
   while (input_left > 0 && output_left >= longest_character) {
@@ -95,44 +114,27 @@ std::size_t encode_utf8(const Cp866Encoder& encoder, std::string_view& utf8, cha
       break;
     }
     if (errno == E2BIG) break;
-    // A character the target set lacks, or a byte that starts none: skipped whole.
     *output++ = '?';
     --output_left;
-    std::size_t length = 1;
-    while (length < input_left && length < longest_character &&
-           (static_cast<unsigned char>(input[length]) & 0xC0) == 0x80) {
-      ++length;
-    }
+    const std::size_t length = skipped(input, input_left);
     input += length;
     input_left -= length;
   }
+  // A stateful target set (such as UTF-7) is brought back to its initial state.
   iconv(converter, nullptr, nullptr, &output, &output_left);
-  utf8.remove_prefix(utf8.size() - input_left);
+  text.remove_prefix(text.size() - input_left);
   return static_cast<std::size_t>(output - out);
+}
+
+}  // namespace
+
+std::size_t encode_utf8(const Cp866Encoder& encoder, std::string_view& utf8, char* out, std::size_t room) {
+  return convert(static_cast<iconv_t>(encoder.utf8_handle), utf8_character, utf8, out, room);
 }
 
 std::size_t encode_cp866(const Cp866Encoder& encoder, std::string_view& cp866, char* out,
                          std::size_t room) {
-  const auto converter = static_cast<iconv_t>(encoder.handle);
-  char* input = const_cast<char*>(cp866.data());
-  std::size_t input_left = cp866.size();
-  char* output = out;
-  std::size_t output_left = room;
-  while (input_left > 0 && output_left >= longest_character) {
-    if (iconv(converter, &input, &input_left, &output, &output_left) != static_cast<std::size_t>(-1)) {
-      break;
-    }
-    if (errno == E2BIG) break;
-    // CP866 is one byte a character, so the byte the target set lacks is skipped exactly.
-    *output++ = '?';
-    --output_left;
-    ++input;
-    --input_left;
-  }
-  // A stateful target set (such as UTF-7) is brought back to its initial state.
-  iconv(converter, nullptr, nullptr, &output, &output_left);
-  cp866.remove_prefix(cp866.size() - input_left);
-  return static_cast<std::size_t>(output - out);
+  return convert(static_cast<iconv_t>(encoder.handle), one_byte, cp866, out, room);
 }
 
 bool append_as_utf8(std::string_view from, std::string_view bytes, std::string& utf8) {

@@ -7,7 +7,6 @@ namespace pricetrack::report {
 namespace {
 
 constexpr int most_value_steps = 6;
-constexpr int most_period_labels = 11;
 
 // 1, 2, 5, 10, 20, 50, ... from `step` on.
 std::int64_t next_round_step(std::int64_t step) {
@@ -64,17 +63,20 @@ ValueAxis sparkline_axis(const FigureRange& range) {
   return {range.smallest, range.largest, range.largest - range.smallest};
 }
 
-std::vector<int> period_ticks(int count) {
+std::vector<int> period_ticks(int count, int most) {
   std::vector<int> ticks;
-  if (count <= 12) {
+  most = std::max(most, 2);
+  if (count <= most) {
     for (int period = 1; period <= count; ++period) ticks.push_back(period);
     return ticks;
   }
+  // One label is kept back for the newest period.
   std::int64_t step = 1;
-  while (count / step + 1 > most_period_labels) step = next_round_step(step);
-  ticks.push_back(1);
-  for (std::int64_t period = step; period <= count; period += step) {
-    if (period > 1) ticks.push_back(static_cast<int>(period));
+  while ((count - 1) / step + 1 > most - 1) step = next_round_step(step);
+  for (std::int64_t period = 1; period <= count; period += step) ticks.push_back(static_cast<int>(period));
+  if (ticks.back() != count) {
+    if (ticks.size() > 1 && 3 * (count - ticks.back()) < 2 * step) ticks.pop_back();
+    ticks.push_back(count);
   }
   return ticks;
 }

@@ -28,9 +28,11 @@ void add_figures(FigureRange& range, std::span<const std::int32_t> values);
 // a power of ten, and it has at most six steps. Without any figure it runs from 0 to 1.
 ValueAxis value_axis(const FigureRange& range);
 
-// The periods (1 to `count`) that get a label: all of them up to twelve, otherwise 1 and the
-// multiples of a step of 1, 2 or 5 times a power of ten, at most eleven labels in all.
-std::vector<int> period_ticks(int count);
+// The periods (1 to `count`) that get a label, at most `most` (2 or more) of them: all of them
+// when they fit; otherwise the first, every step (1, 2 or 5 times a power of ten) from it, and
+// the newest, which takes the place of the step before it when that one is nearer than two
+// thirds of a step, so that the newest period is always named and no two labels crowd.
+std::vector<int> period_ticks(int count, int most = 12);
 
 // Where values and periods fall in a drawing area of `width` by `height` units from its top
 // left corner; a single period stands in the middle.

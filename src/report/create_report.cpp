@@ -116,7 +116,7 @@ ExitCode create_report(std::string_view table_word) {
   }
   std::string html;
   try {
-    report::build_report_page(table, table_name, html);
+    report::build_report_page(table, table_name, html, report::period_labels_in_folder(number, table.periods));
   } catch (const std::bad_alloc&) {
     console::report(msg::no_memory, ENOMEM);
     return ExitCode::no_memory;

@@ -1,5 +1,6 @@
 #include "report/page_text.h"
 
+#include "messages/list_text.h"
 #include "platform/charset.h"
 #include "report/cp1251.h"
 
@@ -36,45 +37,10 @@ bool split_names(std::string_view text, std::size_t count, std::vector<std::stri
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length = 0;
-    unsigned char low = 0x80;  // the range of the byte after the lead, narrowed where the
-    unsigned char high = 0xBF; // lead alone would allow an overlong form or a surrogate
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (bytes.size() - i < length) return false;
-    const auto second = static_cast<unsigned char>(bytes[i + 1]);
-    if (second < low || second > high) return false;
-    for (std::size_t k = 2; k < length; ++k) {
-      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += length;
-  }
-  return true;
-}
-
 std::string names_charset(std::span<const std::string_view> names) {
   bool all_utf8 = true;
   for (const std::string_view name : names) {
-    if (!is_valid_utf8(name)) {
+    if (!is_utf8_text(name)) {
       all_utf8 = false;
       break;
     }

@@ -10,9 +10,6 @@
 
 namespace pricetrack::report {
 
-// Whether `bytes` is well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
-bool is_valid_utf8(std::string_view bytes);
-
 // The charset the names are read in: "UTF-8" when every name is valid UTF-8; otherwise the
 // set PRICETRACK_CHARSET names, where the platform knows it and it is not UTF-8 (which those
 // names cannot be); otherwise Windows-1251, in which Russian spreadsheets save.

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdio>
 
+#include "messages/list_text.h"
 #include "report/cp1251.h"
-#include "report/page_text.h"
 
 namespace pricetrack::run_log {
 namespace {
@@ -144,7 +144,7 @@ ListDate date_in_utf8(std::string_view text) {
 }  // namespace
 
 ListDate date_in_text(std::string_view text) {
-  if (report::is_valid_utf8(text)) return date_in_utf8(text);
+  if (is_utf8_text(text)) return date_in_utf8(text);
   std::string utf8;
   report::append_cp1251_as_utf8(text, utf8);
   return date_in_utf8(utf8);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 
+#include "messages/list_text.h"
 #include "messages/messages.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -117,7 +118,7 @@ std::string current_time() {
 }
 
 std::string name_as_utf8(std::string_view name) {
-  if (report::is_valid_utf8(name)) return std::string(name);
+  if (is_utf8_text(name)) return std::string(name);
   report::Utf8Names converted;
   report::convert_names(std::span<const std::string_view>(&name, 1), converted);
   return converted.names.empty() ? std::string() : std::string(converted.names.front());

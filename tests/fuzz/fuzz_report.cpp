@@ -18,7 +18,7 @@ constexpr const char* charsets[] = {nullptr, "KOI8-R", "UTF-8"};
 constexpr std::string_view tags[] = {
     "!DOCTYPE", "html", "head", "meta", "title", "style", "body", "h1", "h2", "p", "div",
     "section", "ol", "li", "span", "figure", "figcaption", "svg", "line", "text", "path", "ul",
-    "i", "table", "colgroup", "col", "tr", "th", "td"};
+    "i", "table", "colgroup", "col", "thead", "tr", "th", "td"};
 constexpr std::string_view attributes[] = {
     "lang", "charset", "http-equiv", "content", "name", "class", "id", "data-row", "stroke", "d",
     "x", "y", "x1", "x2", "y1", "y2", "viewBox", "width", "height", "role", "text-anchor",

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,19 +56,32 @@ TEST(ValueAxis, EveryFigureLiesOnTheAxisAndTicksStayRoundForAnyMaximum) {
   }
 }
 
-TEST(PeriodTicks, LabelEveryPeriodUpToTwelveThenRoundSteps) {
-  const std::vector<std::pair<int, std::vector<int>>> cases = {
-      {0, {}},
-      {1, {1}},
-      {2, {1, 2}},
-      {12, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
-      {13, {1, 2, 4, 6, 8, 10, 12}},
-      {52, {1, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50}},
-      {100, {1, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}},
-      {101, {1, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}},
-      {111, {1, 20, 40, 60, 80, 100}},
+TEST(PeriodTicks, EveryPeriodWhileTheyFitThenRoundStepsAndAlwaysTheNewest) {
+  struct Case {
+    int count;
+    int most;
+    std::vector<int> ticks;
   };
-  for (const auto& [count, expected] : cases) EXPECT_EQ(period_ticks(count), expected) << count;
+  const std::vector<Case> cases = {
+      {0, 12, {}},
+      {1, 12, {1}},
+      {2, 12, {1, 2}},
+      {12, 12, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+      {13, 12, {1, 3, 5, 7, 9, 11, 13}},
+      {52, 12, {1, 6, 11, 16, 21, 26, 31, 36, 41, 46, 52}},  // 51 is too near the newest
+      {100, 12, {1, 11, 21, 31, 41, 51, 61, 71, 81, 91, 100}},
+      {111, 12, {1, 21, 41, 61, 81, 111}},
+      {24, 22, {1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 24}},  // 23 would crowd the newest
+      {24, 5, {1, 11, 24}},     // 21 gives way to the newest
+      {24, 2, {1, 24}},
+      {24, 0, {1, 24}},         // never fewer than the oldest and the newest
+      {3, 2, {1, 3}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<int> ticks = period_ticks(c.count, c.most);
+    EXPECT_EQ(ticks, c.ticks) << c.count << " in " << c.most;
+    EXPECT_LE(ticks.size(), static_cast<std::size_t>(std::max(c.most, 2))) << c.count;
+  }
 }
 
 // Ten units a period, the value 0 at the bottom (y 100) and 100 at the top.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "messages/list_text.h"
+
 namespace pricetrack::report {
 namespace {
 
@@ -27,7 +29,7 @@ TEST(Utf8Check, TellsWellFormedTextFromOtherBytes) {
       {"\xE2\x82", false},
       {"\x80", false},
   };
-  for (const auto& [bytes, valid] : cases) EXPECT_EQ(is_valid_utf8(bytes), valid) << bytes;
+  for (const auto& [bytes, valid] : cases) EXPECT_EQ(is_utf8_text(bytes), valid) << bytes;
 }
 
 // Sets PRICETRACK_CHARSET for the life of the object and puts back what was there.

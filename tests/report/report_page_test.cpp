@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "messages/messages.h"
+#include "report/period_labels.h"
 #include "report/report_table.h"
+#include "report_fixture.h"
 #include "support/test_support.h"
 
 namespace pricetrack::report {
@@ -42,18 +44,6 @@ TEST(RowChange, FromTheFirstToTheLastPeriodWithAFigure) {
     EXPECT_EQ(change.difference, c.difference) << shown;
     EXPECT_EQ(change.tenths_of_percent, c.tenths) << shown;
   }
-}
-
-// A table held in memory as read_report_table leaves it.
-ReportTable table_of(const std::vector<std::pair<std::string, std::vector<std::int32_t>>>& rows) {
-  ReportTable table;
-  for (const auto& [name, values] : rows) {
-    table.name_bytes += name;
-    table.name_ends.push_back(table.name_bytes.size());
-    table.values.insert(table.values.end(), values.begin(), values.end());
-    table.periods = static_cast<int>(values.size());
-  }
-  return table;
 }
 
 TEST(ChartGroups, OneChartPerCategoryNumberWithItsSubcategoriesAndNoItems) {
@@ -119,6 +109,59 @@ TEST(ReportPage, EveryNameShownAsTextAndOneLinePerSection) {
   EXPECT_EQ(count_of(html, "<figure"), 2u);
   // A chart without a single figure says so rather than drawing a line at zero.
   EXPECT_EQ(count_of(html, std::string(msg::page::no_figures)), 1u);
+}
+
+TEST(ReportPage, PeriodLabelsOnTheAxesInTheHeaderAndInTheChanges) {
+  const ReportTable table = table_of({
+      {"02. Tables", {158, 120, 80}},
+      {"02.01 Dining", {18, 0, 16}},
+  });
+  const std::vector<std::string> labels = {"02.11\xE2\x80\x93" "09.11.2026", "<b>16.11</b>", "\xFF"};
+  std::string html;
+  build_report_page(table, "1.csv", html, labels);
+  // The change from the first period to the last, each named by its label; a label that is no
+  // UTF-8 gives way to the period's number, and markup in one is shown as text.
+  EXPECT_NE(html.find(change_text("02.11\xE2\x80\x93" "09.11.2026", "3") + "</span></li>"), std::string::npos);
+  EXPECT_EQ(html.find("<b>16.11"), std::string::npos);
+  // Once in the header on screen, once in the header repeated on paper.
+  EXPECT_EQ(count_of(html, "<th>&lt;b&gt;16.11&lt;/b&gt;</th>"), 2u);
+  EXPECT_EQ(html.find("\xFF"), std::string::npos);
+  // The newest period heads the column beside the names, and again its own at the end.
+  EXPECT_NE(html.find("<th class=\"new\">3</th>"), std::string::npos);
+  EXPECT_NE(html.find("<th class=\"n\">02. Tables</th><td class=\"new\">80</td>"), std::string::npos);
+  // On the axis, the oldest and the newest period at least.
+  EXPECT_NE(html.find(">02.11\xE2\x80\x93" "09.11.2026</text>"), std::string::npos);
+  EXPECT_NE(html.find(">3</text>"), std::string::npos);
+
+  std::string plain;
+  build_report_page(table, "1.csv", plain);
+  EXPECT_NE(plain.find("<th class=\"new\">3</th><th>"), std::string::npos);
+  EXPECT_NE(plain.find("<th>1</th><th>2</th><th>3</th>"), std::string::npos);
+  EXPECT_NE(plain.find(change_text("1", "3") + "</span></li>"), std::string::npos);
+}
+
+TEST(ReportPage, ARenamedCategoryIsMarkedWithItsOtherNameAndSplitChartsAreDrawn) {
+  std::vector<std::pair<std::string, std::vector<std::int32_t>>> rows = {
+      {"04. Textile", {1188, 0}},
+      {"04. Home textile", {0, 997}},
+      {"04.01 Curtains", {100, 95}},  // far below its category: a scale of its own
+      {"05. Storage", {50, 60}},
+  };
+  for (int i = 1; i <= 9; ++i) rows.push_back({"05.0" + std::to_string(i) + " Box", {25, 20 + i}});
+  std::string html;
+  build_report_page(table_of(rows), "1.csv", html);
+  EXPECT_NE(html.find("04. Textile<span class=\"ren\">" + std::string(msg::page::renamed_to) +
+                      "04. Home textile</span></th>"),
+            std::string::npos);
+  EXPECT_NE(html.find("04. Home textile<span class=\"ren\">" + std::string(msg::page::renamed_from) +
+                      "04. Textile</span></th>"),
+            std::string::npos);
+  EXPECT_NE(html.find("<section id=\"renamed\">"), std::string::npos);
+  EXPECT_EQ(count_of(html, std::string(msg::page::own_scale)), 1u);
+  // Ten lines in the second card: ten small charts, each named above it.
+  EXPECT_EQ(count_of(html, "<div class=\"smc\">"), 10u);
+  EXPECT_EQ(count_of(html, "<path class=\"ln"), 13u);
+  EXPECT_EQ(count_of(html, "<figure"), 2u);
 }
 
 TEST(ReportPage, AnEmptyTableGivesAPageThatSaysSo) {
