@@ -128,14 +128,14 @@ ExitCode check_price_list(const std::string& price_filename) {
   }
   PriceFindings findings;
   PriceListOutcome outcome;
+  std::string workbook_lines;
   if (input.workbook != nullptr) {
     print_workbook_survey(*input.workbook);
-    const ExitCode status =
-        read_price_list(price_filename, input.workbook->text.producer, count_file, findings, outcome);
-    if (const ExitCode made = workbook_text_outcome(price_filename, *input.workbook); made != ExitCode::ok) {
-      return made;
+    if (const ExitCode status =
+            read_workbook_price_list(price_filename, *input.workbook, workbook_lines, findings, outcome);
+        status != ExitCode::ok) {
+      return status;
     }
-    if (status != ExitCode::ok) return status;
   } else if (const ExitCode status = read_price_list(price_filename, input.file, count_file, findings, outcome);
              status != ExitCode::ok) {
     return status;
@@ -148,6 +148,7 @@ ExitCode check_price_list(const std::string& price_filename) {
     console::report(msg::no_memory, ENOMEM);
     return ExitCode::no_memory;
   }
+  if (input.workbook != nullptr) count_lines = std::move(workbook_lines);
 
   print_line_counts(findings, outcome);
   console::print(Stream::out, msg::check_count_file_heading,

@@ -439,6 +439,19 @@ ExitCode create_temp_file(const std::string& price_filename) {
     }
   }
 
+  // A workbook's sheet is read before the count file is opened: a sheet that cannot be read
+  // whole leaves everything on disk as it was.
+  PriceFindings findings;
+  PriceListOutcome outcome;
+  std::string workbook_lines;
+  if (input.workbook != nullptr) {
+    if (const ExitCode status =
+            read_workbook_price_list(price_filename, *input.workbook, workbook_lines, findings, outcome);
+        status != ExitCode::ok) {
+      return status;
+    }
+  }
+
   OutputFile count_file;
   if (!reserve_output_buffer(count_file)) {
     console::put_line(msg::no_memory_for_price);
@@ -450,18 +463,8 @@ ExitCode create_temp_file(const std::string& price_filename) {
     return ExitCode::output_failed;
   }
 
-  PriceFindings findings;
-  PriceListOutcome outcome;
   if (input.workbook != nullptr) {
-    const ExitCode status =
-        read_price_list(price_filename, input.workbook->text.producer, count_file, findings, outcome);
-    if (const ExitCode made = workbook_text_outcome(price_filename, *input.workbook); made != ExitCode::ok) {
-      // Nothing is counted from a sheet whose text could not be made whole.
-      close_output(count_file);
-      fs::remove_file(tmp_filename);
-      return made;
-    }
-    if (status != ExitCode::ok) return stop_run(count_file, status);
+    write_text(count_file, workbook_lines);
   } else if (const ExitCode status = read_price_list(price_filename, price_file, count_file, findings, outcome);
              status != ExitCode::ok) {
     return stop_run(count_file, status);

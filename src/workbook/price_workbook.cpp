@@ -256,7 +256,15 @@ ExitCode choose_sheet(const std::string& word, PriceWorkbook& book, PriceInputUs
   return ExitCode::ok;
 }
 
-ExitCode prepare_sheet_text(const std::string& word, PriceInputUse use, PriceWorkbook& book) {
+void report_unmappable(const PriceWorkbook& book, std::uint32_t row, std::uint32_t column) {
+  console::print(Stream::out, msg::workbook_unmappable,
+                 {workbook::cell_reference(row, column), sheet_text_arg(book.book.sheets[book.sheet].name),
+                  charset_name(book.charset)});
+}
+
+// The sheet's text after a first pass over it, which learns its used range and finds a text
+// the names' charset cannot hold before anything is read.
+ExitCode start_measured_text(const std::string& word, PriceWorkbook& book) {
   SheetSurvey& survey = book.surveys[book.sheet];
   const std::string& sheet_name = book.book.sheets[book.sheet].name;
   if (!survey.surveyed || survey.measure.unmappable || !survey.readable) {
@@ -265,10 +273,26 @@ ExitCode prepare_sheet_text(const std::string& word, PriceInputUse use, PriceWor
     if (status != WorkbookStatus::ok) return report_problem(word, book, status, sheet_name);
   }
   if (survey.measure.unmappable) {
-    const std::string cell = workbook::cell_reference(survey.measure.bad_row, survey.measure.bad_column);
-    console::print(Stream::out, msg::workbook_unmappable,
-                   {cell, sheet_text_arg(sheet_name), charset_name(book.charset)});
+    report_unmappable(book, survey.measure.bad_row, survey.measure.bad_column);
     return ExitCode::bad_input;
+  }
+  const WorkbookStatus status =
+      workbook::start_workbook_text(book.book, book.sheet, survey.measure, book.charset, false, book.text);
+  return report_problem(word, book, status, sheet_name);
+}
+
+ExitCode prepare_sheet_text(const std::string& word, PriceInputUse use, PriceWorkbook& book) {
+  SheetSurvey& survey = book.surveys[book.sheet];
+  const std::string& sheet_name = book.book.sheets[book.sheet].name;
+  // The sheet that no pass has read yet is read once on the width it declares, which is its
+  // width in what office programs write; a first pass follows only when that proves wrong.
+  workbook::SheetHead head;
+  if (!survey.surveyed) {
+    const WorkbookStatus status = workbook::read_sheet_head(book.book, book.sheet, head);
+    if (status != WorkbookStatus::ok) return report_problem(word, book, status, sheet_name);
+  }
+  if (!head.has_dimension) {
+    if (const ExitCode status = start_measured_text(word, book); status != ExitCode::ok) return status;
   }
   // --check names the sheet after its list of every sheet.
   if (book.book.sheets.size() > 1 && use == PriceInputUse::count) {
@@ -276,8 +300,11 @@ ExitCode prepare_sheet_text(const std::string& word, PriceInputUse use, PriceWor
                    {sheet_text_arg(sheet_name), static_cast<long long>(book.sheet + 1),
                     static_cast<long long>(book.book.sheets.size())});
   }
+  if (!head.has_dimension) return ExitCode::ok;
   const WorkbookStatus status =
-      workbook::start_workbook_text(book.book, book.sheet, survey.measure, book.charset, false, book.text);
+      workbook::start_text_on_declared_width(book.book, book.sheet, head, book.charset, book.text);
+  // The hidden columns are the head's to tell: no first pass sees them now.
+  survey.measure.geometry.hidden_columns_a_to_f = book.text.writer.geometry.hidden_columns_a_to_f;
   return report_problem(word, book, status, sheet_name);
 }
 
@@ -364,12 +391,47 @@ ExitCode open_price_input(const std::string& word, PriceInputUse use, PriceInput
 ExitCode workbook_text_outcome(const std::string& word, PriceWorkbook& book) {
   const WorkbookStatus status = book.text.status;
   if (status == WorkbookStatus::ok && book.text.source.status == workbook::SheetTextStatus::ok) return ExitCode::ok;
+  if (status == WorkbookStatus::ok && book.text.source.status == workbook::SheetTextStatus::unmappable) {
+    report_unmappable(book, book.text.writer.bad_row, book.text.writer.bad_column);
+    return ExitCode::bad_input;
+  }
   if (status == WorkbookStatus::ok) {
     // The text changed between the two passes (the file was replaced meanwhile).
     console::print(Stream::out, msg::workbook_broken, {word});
     return book.text.source.status == workbook::SheetTextStatus::no_memory ? ExitCode::no_memory : ExitCode::bad_input;
   }
   return report_problem(word, book, status, book.book.sheets[book.sheet].name);
+}
+
+ExitCode read_workbook_price_list(const std::string& word, PriceWorkbook& book, std::string& lines,
+                                  PriceFindings& findings, PriceListOutcome& outcome) {
+  for (;;) {
+    lines.clear();
+    OutputFile memory;
+    if (open_output_in_memory(lines, memory) != 0) {
+      console::put_line(msg::no_memory_for_price);
+      return ExitCode::no_memory;
+    }
+    findings = PriceFindings{};
+    outcome = PriceListOutcome{};
+    const ExitCode status = read_price_list(word, book.text.producer, memory, findings, outcome);
+    if (close_output(memory) != 0) {
+      console::put_line(msg::no_memory_for_price);
+      return ExitCode::no_memory;
+    }
+    const workbook::WorkbookText& text = book.text;
+    const bool text_whole = text.status == WorkbookStatus::ok && text.source.status == workbook::SheetTextStatus::ok;
+    const bool unmappable = text.status == WorkbookStatus::ok && text.source.status == workbook::SheetTextStatus::unmappable;
+    // Read on its declared width, the sheet is read again after a first pass when the width
+    // was wrong, a merged area covers a value, or a text stopped it before it was all seen.
+    if (text.on_declared_width && (unmappable || (text_whole && !workbook::declared_width_held(text)))) {
+      book.surveys[book.sheet] = SheetSurvey{};
+      if (const ExitCode started = start_measured_text(word, book); started != ExitCode::ok) return started;
+      continue;
+    }
+    if (const ExitCode made = workbook_text_outcome(word, book); made != ExitCode::ok) return made;
+    return status;
+  }
 }
 
 bool has_workbook_warnings(const PriceWorkbook& book) {

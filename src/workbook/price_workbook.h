@@ -11,6 +11,8 @@
 
 #include "main/exit_code.h"
 #include "platform/console.h"
+#include "create_tdat/price_findings.h"
+#include "create_tdat/price_list_reading.h"
 #include "platform/file_system.h"
 #include "workbook/workbook.h"
 #include "workbook/workbook_text.h"
@@ -52,6 +54,12 @@ ExitCode open_price_input(const std::string& word, PriceInputUse use, PriceInput
 
 // After the reading of a workbook's text: ok, or what stopped the making of the text, reported.
 ExitCode workbook_text_outcome(const std::string& word, PriceWorkbook& workbook);
+
+// Reads the sheet's text as a price list into `lines` (the count-file lines), `findings` and
+// `outcome`; when the text was made on the sheet's declared width and that proves wrong, it
+// is made again after a first pass and read again. Failures are reported.
+ExitCode read_workbook_price_list(const std::string& word, PriceWorkbook& workbook, std::string& lines,
+                                  PriceFindings& findings, PriceListOutcome& outcome);
 
 // True when the sheet read has a hidden column among A to F.
 bool has_workbook_warnings(const PriceWorkbook& workbook);

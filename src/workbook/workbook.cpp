@@ -211,6 +211,18 @@ WorkbookStatus next_sheet_row(SheetScan& scan, SheetRow& row, bool& finished) {
   return status;
 }
 
+WorkbookStatus read_sheet_head(Workbook& workbook, std::size_t sheet, SheetHead& head) {
+  head = SheetHead{};
+  if (workbook.format != WorkbookFormat::xlsx) return WorkbookStatus::ok;
+  SheetScan scan;
+  if (WorkbookStatus status = start_sheet_scan(workbook, sheet, scan); status != WorkbookStatus::ok) return status;
+  try {
+    return read_xlsx_sheet_head(scan, head);
+  } catch (const std::bad_alloc&) {
+    return WorkbookStatus::no_memory;
+  }
+}
+
 bool iso_date_serial(std::string_view text, double& serial) {
   unsigned year = 0, month = 0, day = 0;
   if (!digits_at(text, 0, 4, year) || text.substr(4, 1) != "-" || !digits_at(text, 5, 2, month) ||

@@ -124,6 +124,18 @@ WorkbookStatus start_sheet_scan(Workbook& workbook, std::size_t sheet, SheetScan
 // The next row that holds a cell; `finished` set (and no row) at the end of the sheet.
 WorkbookStatus next_sheet_row(SheetScan& scan, SheetRow& row, bool& finished);
 
+// What an .xlsx sheet says of itself before its rows: the used range it declares (its
+// <dimension>), which is its true width in the files office programs write, and its hidden
+// columns.
+struct SheetHead {
+  bool has_dimension = false;
+  std::uint32_t columns = 0;
+  std::vector<std::uint32_t> hidden_columns;
+};
+
+// Reads the sheet's part up to its rows. An .ods sheet, or one without a part, declares nothing.
+WorkbookStatus read_sheet_head(Workbook& workbook, std::size_t sheet, SheetHead& head);
+
 // Day serial of an ISO 8601 date (2026-12-01, 2026-12-01T12:00:00) in the 1900 system; false
 // when it is none.
 bool iso_date_serial(std::string_view text, double& serial);

@@ -29,6 +29,8 @@ WorkbookStatus open_xlsx(Workbook& workbook);
 WorkbookStatus start_xlsx_scan(SheetScan& scan);
 WorkbookStatus next_xlsx_row(SheetScan& scan, SheetRow& row, bool& finished);
 
+WorkbookStatus read_xlsx_sheet_head(SheetScan& scan, SheetHead& head);
+
 WorkbookStatus open_xls(Workbook& workbook);
 WorkbookStatus start_xls_scan(SheetScan& scan);
 WorkbookStatus next_xls_row(SheetScan& scan, SheetRow& row, bool& finished);

@@ -422,6 +422,35 @@ WorkbookStatus start_xlsx_scan(SheetScan& scan) {
   return start_part(*scan.workbook, sheet.part, scan.entry, scan.xml);
 }
 
+WorkbookStatus read_xlsx_sheet_head(SheetScan& scan, SheetHead& head) {
+  XmlReader& xml = scan.xml;
+  while (!scan.finished) {
+    if (WorkbookStatus status = next_part_event(*scan.workbook, scan.entry, xml); status != WorkbookStatus::ok) {
+      return status;
+    }
+    if (xml.event == XmlEvent::finished) break;
+    if (xml.event != XmlEvent::start) continue;
+    if (xml.name == "sheetData") break;
+    if (xml.name == "col") {
+      note_hidden_columns(scan, xml);
+    } else if (xml.name == "dimension") {
+      const std::string_view* reference = xml_attribute(xml, "ref");
+      if (reference == nullptr) continue;
+      const std::size_t colon = reference->find(':');
+      std::uint64_t column = 0, row = 0;
+      bool has_row = false;
+      if (parse_reference(colon == std::string_view::npos ? *reference : reference->substr(colon + 1), column, row,
+                          has_row) &&
+          column < max_sheet_columns) {
+        head.has_dimension = true;
+        head.columns = static_cast<std::uint32_t>(column) + 1;
+      }
+    }
+  }
+  head.hidden_columns = scan.hidden_columns;
+  return WorkbookStatus::ok;
+}
+
 WorkbookStatus next_xlsx_row(SheetScan& scan, SheetRow& row, bool& finished) {
   Workbook& workbook = *scan.workbook;
   XmlReader& xml = scan.xml;

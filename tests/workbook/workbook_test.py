@@ -461,9 +461,47 @@ def handmade_workbooks(check, setting):
     several = dict((name, data) for name, data, _, _ in variants)["several.xlsx"]
     hidden_column = xlsx([("Прайс", '<cols><col min="2" max="3" hidden="1"/></cols>' + price_sheet_cells(), None)],
                          PRICE_SHARED)
+    declared_widths(check, setting)
     named_sheets(check, setting, several)
     hidden_columns(check, setting, hidden_column)
     names_charset(check, setting, several)
+
+
+def declared_widths(check, setting):
+    """A sheet is read once on the width its <dimension> declares; when the declaration is wrong,
+    or a merged area covers a value, -o and --check must still give what a first pass gives."""
+    lacking_far = ('<row r="7"><c r="A7"><v>103</v></c><c r="H7" t="inlineStr"><is><t>日本</t></is></c>'
+                   '<c r="F7"><v>1</v></c></row>')
+    merged_value = ('<row r="8"><c r="A8" t="inlineStr"><is><t>02. Второе</t></is></c>'
+                    '<c r="B8" t="inlineStr"><is><t>скрытое</t></is></c></row>')
+    bodies = {
+        "none": price_sheet_cells(),
+        "right": '<dimension ref="A1:F6"/>' + price_sheet_cells(),
+        "narrow": '<dimension ref="A1:C6"/>' + price_sheet_cells(),
+        "wide": '<dimension ref="A1:K6"/>' + price_sheet_cells(),
+        "one_cell": '<dimension ref="A1"/>' + price_sheet_cells(),
+        "merged": '<dimension ref="A1:F8"/>' + price_sheet_cells().replace("</sheetData>", merged_value + "</sheetData>")
+                  + '<mergeCells count="1"><mergeCell ref="A8:B8"/></mergeCells>',
+        "merged_plain": price_sheet_cells().replace("</sheetData>", merged_value + "</sheetData>")
+                        + '<mergeCells count="1"><mergeCell ref="A8:B8"/></mergeCells>',
+        "lacking_far": '<dimension ref="A1:F7"/>' + price_sheet_cells().replace("</sheetData>", lacking_far + "</sheetData>"),
+        "lacking_far_plain": price_sheet_cells().replace("</sheetData>", lacking_far + "</sheetData>"),
+    }
+    results = {}
+    for name, body in bodies.items():
+        data = xlsx([("Прайс", body, None)], PRICE_SHARED)
+        for command in ("-o", "--check"):
+            folder = setting.folder({"p.xlsx": data})
+            code, out, err = setting.run(folder, command, "p.xlsx")
+            results[name, command] = (code, out, err, files_in(folder).get("1.tdat"))
+    for name in ("right", "narrow", "wide", "one_cell"):
+        for command in ("-o", "--check"):
+            check.equal(f"declared width {name}: {command}", results[name, command], results["none", command])
+    for command in ("-o", "--check"):
+        check.equal(f"a merged area over a value: {command}", results["merged", command], results["merged_plain", command])
+        check.equal(f"a text beyond the declared width: {command}", results["lacking_far", command],
+                    results["lacking_far_plain", command])
+    check.equal("a text beyond the declared width is refused", results["lacking_far", "-o"][0], 1)
 
 
 def named_sheets(check, setting, several):
