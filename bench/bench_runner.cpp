@@ -5,13 +5,21 @@
 // makes the figures worse: no run fails the benchmark.
 //
 //   bench_runner --tool PATH [--mode quick|full] [--price-sizes 10M,100M,1G]
-//                [--data KxN,KxN...] [--report-table NxP|none] [--runs 5]
+//                [--data KxN,KxN...] [--report-table NxP|none] [--workbook-items N|0] [--runs 5]
 //                [--timeout SECONDS] [--budget SECONDS] [--work DIR] [--keep]
+//                [--xls-workbooks GENERATOR] [--xls-items N]
 //
 // `--report` is drawn from a result table of N names and P periods (10000x100 unless told),
 // made by `-c` from P generated average files; its reference is `cat` of that table.
 //
-// The generators and bench_memchr are taken from the runner's own folder.
+// With --xls-workbooks (the script bench/gen_workbooks.py) `-o` reads one sheet of N items
+// (300000 unless told, cut to the 65,536 rows an .xls sheet holds) saved as .xls, against `-o`
+// on the same sheet saved as .xlsx.
+//
+// `-o` on an .xlsx workbook of N items (300000 unless told, about 10 MB) has as its reference
+// bench_inflate, zlib inflating every part of the same file and nothing else.
+//
+// The generators, bench_memchr and bench_inflate are taken from the runner's own folder.
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,11 +52,14 @@ struct Options {
   std::vector<std::pair<long, long>> data_sets;  // K files x N names
   long report_names = 10000;   // the report's table: names (rows) x periods (columns); 0: none
   long report_periods = 100;
+  long workbook_items = 300000;  // 0: no workbook row
   int runs = 5;
   double timeout = 900;  // one run of one program
   double budget = 150;   // one row: no new round starts after this many seconds
   bool keep = false;
   std::string mode = "quick";
+  std::string xls_generator;  // bench/gen_workbooks.py; empty: no .xls row
+  long xls_items = 300000;
 };
 
 // One program measured several times.
@@ -346,6 +357,50 @@ Row measure_report(const Options& options, long names, long periods) {
   return row;
 }
 
+// The row of `-o` on a workbook: the tool against zlib inflating the workbook's parts.
+Row measure_workbook(const Options& options, long items) {
+  Row row;
+  row.command = "-o";
+  row.input = "xlsx " + std::to_string(items / 1000) + "k items";
+  row.reference = "inflat";
+  std::string dir = options.work + "/workbook-" + std::to_string(items);
+  std::string scratch = dir + "/run";
+  fs::create_directories(scratch);
+  std::string book = fs::absolute(dir + "/price.xlsx").string();
+  double seconds = 0;
+  if (!generate({options.helpers + "/bench_gen_workbook", book, std::to_string(items)}, dir + "/stats.txt", seconds)) {
+    note(row, "not generated");
+    return row;
+  }
+  row.megabytes = static_cast<double>(fs::file_size(book)) / 1e6;
+  std::printf("  workbook of %ld items: %.1f MB generated in %.1f s\n", items, row.megabytes, seconds);
+  std::fflush(stdout);
+  RunRequest ref;
+  ref.argv = {options.helpers + "/bench_inflate", book};
+  ref.stdout_path = dir + "/inflated.txt";
+  ref.timeout_seconds = options.timeout;
+  bench::run_process(ref);
+  RunRequest tool;
+  tool.argv = {options.tool, "-o", book};
+  tool.dir = scratch;
+  tool.stderr_path = dir + "/stderr.txt";
+  tool.timeout_seconds = options.timeout;
+  double started = 0;
+  for (int round = 0; round < options.runs && started <= options.budget; ++round) {
+    RunResult r = bench::run_process(ref);
+    add_sample(row.ref, r);
+    remove_outputs(scratch, "1.tdat");
+    RunResult t = bench::run_process(tool);
+    add_sample(row.tool, t);
+    started += r.seconds + t.seconds;
+    if (t.timed_out) break;
+    if (bench::describe_failure(t).empty() && !output_written(scratch, "1.tdat")) note(row, "no count file written");
+  }
+  note(row, row.tool.failure);
+  if (!options.keep) fs::remove_all(dir);
+  return row;
+}
+
 void print_table(const std::vector<Row>& rows) {
   std::printf("\n%-3s %-17s %9s %4s %9s %8s %-6s %8s %8s %7s %7s %9s %9s  %s\n", "cmd", "input", "MB", "runs",
               "median s", "MB/s", "ref", "ref s", "ref MB/s", "x ref", "tput %", "RSS MiB", "bound MiB", "notes");
@@ -378,7 +433,7 @@ void print_verdicts(const std::vector<Row>& rows) {
   const Row* largest = nullptr;
   long min_rss = 0, max_rss = 0;
   for (const Row& row : rows) {
-    if (row.command != "-o" || row.tool.seconds.empty()) continue;
+    if (row.command != "-o" || row.reference != "memchr" || row.tool.seconds.empty()) continue;
     if (largest == nullptr || row.megabytes > largest->megabytes) largest = &row;
     min_rss = min_rss == 0 ? row.tool.max_rss_kib : std::min(min_rss, row.tool.max_rss_kib);
     max_rss = std::max(max_rss, row.tool.max_rss_kib);
@@ -388,7 +443,10 @@ void print_verdicts(const std::vector<Row>& rows) {
   } else {
     // Every price list of 100 MB and more, where the fixed cost of a run no longer counts.
     for (const Row& row : rows) {
-      if (row.command != "-o" || row.tool.seconds.empty() || (row.megabytes < 100 && &row != largest)) continue;
+      if (row.command != "-o" || row.reference != "memchr" || row.tool.seconds.empty() ||
+          (row.megabytes < 100 && &row != largest)) {
+        continue;
+      }
       double share = 100 / ratio(row);
       std::printf("- -o at %s: %.0f%% of the memchr count's throughput (target >= 50%%): %s%s\n",
                   row.input.c_str(), share, verdict(share >= 50), trustworthy(row) ? "" : " (not valid: see notes)");
@@ -478,11 +536,14 @@ bool parse_options(int argc, char** argv, Options& options) {
     else if (arg == "--price-sizes") price_sizes = value();
     else if (arg == "--data") data_sets = value();
     else if (arg == "--report-table") report_table = value();
+    else if (arg == "--workbook-items") options.workbook_items = std::atol(value().c_str());
     else if (arg == "--runs") options.runs = std::max(1, std::atoi(value().c_str()));
     else if (arg == "--timeout") options.timeout = std::atof(value().c_str());
     else if (arg == "--budget") options.budget = std::atof(value().c_str());
     else if (arg == "--work") options.work = value();
     else if (arg == "--keep") options.keep = true;
+    else if (arg == "--xls-workbooks") options.xls_generator = value();
+    else if (arg == "--xls-items") options.xls_items = std::atol(value().c_str());
     else {
       std::fprintf(stderr, "bench_runner: unknown argument \"%s\"\n", arg.c_str());
       return false;
@@ -533,6 +594,68 @@ bool parse_options(int argc, char** argv, Options& options) {
 
 }  // namespace
 
+// `-o` on a sheet saved as .xls, its reference `-o` on the same sheet saved as .xlsx.
+Row measure_xls(const Options& options) {
+  Row row;
+  row.command = "-o";
+  row.input = "sheet .xls";
+  row.reference = ".xlsx";
+  const std::string dir = fs::absolute(options.work + "/xls").string();
+  const std::string scratch = dir + "/run";
+  fs::create_directories(scratch);
+  double seconds = 0;
+  if (!generate({"python3", options.xls_generator, dir, std::to_string(options.xls_items)}, dir + "/stats.txt",
+                seconds)) {
+    note(row, "not generated");
+    return row;
+  }
+  const auto stats = read_stats(dir + "/stats.txt");
+  row.megabytes = static_cast<double>(fs::file_size(dir + "/price.xls")) / 1e6;
+  std::printf("  sheet of %s items: %.1f MB .xls, %.1f MB .xlsx, made in %.1f s\n",
+              stats.count("items") ? stats.at("items").c_str() : "?", row.megabytes,
+              static_cast<double>(fs::file_size(dir + "/price.xlsx")) / 1e6, seconds);
+  RunRequest xlsx;
+  xlsx.argv = {options.tool, "-o", dir + "/price.xlsx"};
+  xlsx.dir = scratch;
+  xlsx.timeout_seconds = options.timeout;
+  RunRequest xls = xlsx;
+  xls.argv = {options.tool, "-o", dir + "/price.xls"};
+  xls.stderr_path = dir + "/stderr.txt";
+  double started = 0;
+  for (int round = 0; round < options.runs && started <= options.budget; ++round) {
+    remove_outputs(scratch, "1.tdat");
+    RunResult r = bench::run_process(xlsx);
+    add_sample(row.ref, r);
+    remove_outputs(scratch, "1.tdat");
+    RunResult t = bench::run_process(xls);
+    add_sample(row.tool, t);
+    started += r.seconds + t.seconds;
+    if (t.timed_out) break;
+    if (bench::describe_failure(t).empty() && !output_written(scratch, "1.tdat")) note(row, "no count file written");
+  }
+  note(row, row.tool.failure);
+  note(row, row.ref.failure);
+  if (!options.keep) fs::remove_all(dir);
+  return row;
+}
+
+void print_xls_verdict(const std::vector<Row>& rows) {
+  for (const Row& row : rows) {
+    if (row.reference != ".xlsx" || row.tool.seconds.empty()) continue;
+    std::printf("- -o on a sheet as .xls: %.2f x the same sheet as .xlsx (target <= 2): %s%s\n", ratio(row),
+                verdict(ratio(row) <= 2), trustworthy(row) ? "" : " (not valid: see notes)");
+  }
+}
+
+void print_workbook_verdict(const std::vector<Row>& rows) {
+  for (const Row& row : rows) {
+    if (row.reference != "inflat" || row.tool.seconds.empty()) continue;
+    std::printf("- -o on %s: %.2f x zlib inflating its parts (target <= 3): %s%s; peak RSS %.1f MiB\n",
+                row.input.c_str(), ratio(row), verdict(ratio(row) <= 3), trustworthy(row) ? "" : " (not valid: see notes)",
+                mib(row.tool.max_rss_kib));
+  }
+}
+
 int main(int argc, char** argv) {
   Options options;
   if (!parse_options(argc, argv, options)) return 2;
@@ -579,9 +702,13 @@ int main(int argc, char** argv) {
     for (Row& row : measure_data_set(options, files, names, idle_rss, gave_up)) rows.push_back(row);
   }
   if (options.report_names > 0) rows.push_back(measure_report(options, options.report_names, options.report_periods));
+  if (options.workbook_items > 0) rows.push_back(measure_workbook(options, options.workbook_items));
+  if (!options.xls_generator.empty()) rows.push_back(measure_xls(options));
   print_table(rows);
   print_verdicts(rows);
   print_report_verdict(rows);
+  print_workbook_verdict(rows);
+  print_xls_verdict(rows);
   if (!options.keep) {
     std::error_code ignored;
     fs::remove_all(options.work, ignored);

@@ -16,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/output_file.h"
+#include "workbook/price_workbook.h"
 
 namespace pricetrack {
 namespace {
@@ -114,12 +115,9 @@ void print_warnings_in_full(const PriceFindings& findings) {
 ExitCode check_price_list(const std::string& price_filename) {
   console::print(Stream::out, msg::check_heading, {price_filename});
 
-  fs::File price_file;
-  if (const int error = fs::open_for_reading(price_filename, price_file); error != 0) {
-    console::report(msg::open_failed, {price_filename, price_filename}, error);
-    console::put_line(msg::next_file);
-    print_near_names(price_filename, price_list_extension, error);
-    return ExitCode::bad_input;
+  PriceInput input;
+  if (const ExitCode status = open_price_input(price_filename, PriceInputUse::check, input); status != ExitCode::ok) {
+    return status;
   }
 
   std::string count_lines;
@@ -130,9 +128,16 @@ ExitCode check_price_list(const std::string& price_filename) {
   }
   PriceFindings findings;
   PriceListOutcome outcome;
-  if (const ExitCode status =
-          read_price_list(price_filename, price_file, count_file, findings, outcome);
-      status != ExitCode::ok) {
+  std::string workbook_lines;
+  if (input.workbook != nullptr) {
+    print_workbook_survey(*input.workbook);
+    if (const ExitCode status =
+            read_workbook_price_list(price_filename, *input.workbook, workbook_lines, findings, outcome);
+        status != ExitCode::ok) {
+      return status;
+    }
+  } else if (const ExitCode status = read_price_list(price_filename, input.file, count_file, findings, outcome);
+             status != ExitCode::ok) {
     return status;
   }
   if (outcome.separator == 0) {
@@ -143,6 +148,7 @@ ExitCode check_price_list(const std::string& price_filename) {
     console::report(msg::no_memory, ENOMEM);
     return ExitCode::no_memory;
   }
+  if (input.workbook != nullptr) count_lines = std::move(workbook_lines);
 
   print_line_counts(findings, outcome);
   console::print(Stream::out, msg::check_count_file_heading,
@@ -157,12 +163,13 @@ ExitCode check_price_list(const std::string& price_filename) {
     console::print(Stream::out, "%s\n", {console::FileText{line, list_charset(findings)}});
     rest.remove_prefix(end);
   }
-  if (!has_findings(findings)) {
+  if (!has_findings(findings) && !(input.workbook != nullptr && has_workbook_warnings(*input.workbook))) {
     console::print(Stream::out, msg::check_no_warnings);
     return ExitCode::ok;
   }
   console::print(Stream::out, msg::check_warnings_heading);
   print_warnings_in_full(findings);
+  if (input.workbook != nullptr) print_workbook_warnings(*input.workbook, Stream::out);
   return ExitCode::warnings;
 }
 

@@ -24,6 +24,7 @@
 #include "platform/output_file.h"
 #include "run_log/run_log.h"
 #include "system_file/system_file.h"
+#include "workbook/price_workbook.h"
 
 namespace pricetrack {
 namespace {
@@ -72,7 +73,8 @@ ExitCode read_price_line(PriceRun& run, Line& line, bool& more) {
     case ReadResult::error:
       break;
   }
-  console::report(msg::read_failed, {run.price_filename}, run.reader.error);
+  // Bytes made from a workbook fail for a reason their maker reports.
+  if (run.reader.producer == nullptr) console::report(msg::read_failed, {run.price_filename}, run.reader.error);
   return ExitCode::bad_input;
 }
 
@@ -333,10 +335,10 @@ ExitCode stop_run(OutputFile& count_file, ExitCode status) {
 
 }  // namespace
 
-ExitCode read_price_list(const std::string& price_filename, fs::File& price_file,
-                         OutputFile& count_file, PriceFindings& findings, PriceListOutcome& outcome) {
-  PriceRun run{price_filename, count_file, {}, {}, 0, {}, {}};
-  if (!start_line_reader(run.reader, price_file)) {
+namespace {
+
+ExitCode read_started_list(PriceRun& run, bool started, PriceFindings& findings, PriceListOutcome& outcome) {
+  if (!started) {
     console::put_line(msg::no_memory_for_price);
     return ExitCode::no_memory;
   }
@@ -357,6 +359,22 @@ ExitCode read_price_list(const std::string& price_filename, fs::File& price_file
   return ExitCode::ok;
 }
 
+}  // namespace
+
+ExitCode read_price_list(const std::string& price_filename, fs::File& price_file,
+                         OutputFile& count_file, PriceFindings& findings, PriceListOutcome& outcome) {
+  PriceRun run{price_filename, count_file, {}, {}, 0, {}, {}};
+  const bool started = start_line_reader(run.reader, price_file);
+  return read_started_list(run, started, findings, outcome);
+}
+
+ExitCode read_price_list(const std::string& price_filename, BlockProducer& producer,
+                         OutputFile& count_file, PriceFindings& findings, PriceListOutcome& outcome) {
+  PriceRun run{price_filename, count_file, {}, {}, 0, {}, {}};
+  const bool started = start_line_reader(run.reader, producer);
+  return read_started_list(run, started, findings, outcome);
+}
+
 void report_unreadable_list(const PriceListOutcome& outcome) {
   if (outcome.in_utf16) {
     console::put_line(msg::utf16_price_list);
@@ -370,13 +388,11 @@ void report_unreadable_list(const PriceListOutcome& outcome) {
 ExitCode create_temp_file(const std::string& price_filename) {
   console::print(Stream::out, msg::processing_file, {price_filename});
 
-  fs::File price_file;
-  if (const int error = fs::open_for_reading(price_filename, price_file); error != 0) {
-    console::report(msg::open_failed, {price_filename, price_filename}, error);
-    console::put_line(msg::next_file);
-    print_near_names(price_filename, price_list_extension, error);
-    return ExitCode::bad_input;
+  PriceInput input;
+  if (const ExitCode status = open_price_input(price_filename, PriceInputUse::count, input); status != ExitCode::ok) {
+    return status;
   }
+  fs::File& price_file = input.file;
 
   SystemFile system_file;
   if (const ExitCode status = open_system_file(system_file, SystemFileCaller::price_list_run);
@@ -397,6 +413,19 @@ ExitCode create_temp_file(const std::string& price_filename) {
     }
   }
 
+  // A workbook's sheet is read before the count file is opened: a sheet that cannot be read
+  // whole leaves everything on disk as it was.
+  PriceFindings findings;
+  PriceListOutcome outcome;
+  std::string workbook_lines;
+  if (input.workbook != nullptr) {
+    if (const ExitCode status =
+            read_workbook_price_list(price_filename, *input.workbook, workbook_lines, findings, outcome);
+        status != ExitCode::ok) {
+      return status;
+    }
+  }
+
   OutputFile count_file;
   if (!reserve_output_buffer(count_file)) {
     console::put_line(msg::no_memory_for_price);
@@ -411,10 +440,10 @@ ExitCode create_temp_file(const std::string& price_filename) {
     return ExitCode::output_failed;
   }
 
-  PriceFindings findings;
-  PriceListOutcome outcome;
-  if (const ExitCode status = read_price_list(price_filename, price_file, count_file, findings, outcome);
-      status != ExitCode::ok) {
+  if (input.workbook != nullptr) {
+    write_text(count_file, workbook_lines);
+  } else if (const ExitCode status = read_price_list(price_filename, price_file, count_file, findings, outcome);
+             status != ExitCode::ok) {
     return stop_run(count_file, status);
   }
   if (outcome.separator == 0) {
@@ -440,6 +469,7 @@ ExitCode create_temp_file(const std::string& price_filename) {
   if (status != ExitCode::ok) return status;
   run_log::log_price_list_run(price_filename, tmp_filename, dating);
   print_warnings(findings, price_filename);
+  if (input.workbook != nullptr) print_workbook_warnings(*input.workbook, Stream::err);
   return status;
 }
 

@@ -10,6 +10,7 @@
 #include "create_tdat/price_findings.h"
 #include "main/exit_code.h"
 #include "platform/file_system.h"
+#include "platform/line_reader.h"
 #include "platform/output_file.h"
 #include "run_log/list_date.h"
 
@@ -34,6 +35,12 @@ struct PriceListOutcome {
 // when the file could not be read, no_memory when no memory was left (both reported; the count
 // file keeps what was written).
 ExitCode read_price_list(const std::string& price_filename, fs::File& price_file,
+                         OutputFile& count_file, PriceFindings& findings,
+                         PriceListOutcome& outcome);
+
+// The same for a price list whose bytes `producer` makes (a workbook's sheet); a failure of
+// the producer is bad_input, left for its owner to report.
+ExitCode read_price_list(const std::string& price_filename, BlockProducer& producer,
                          OutputFile& count_file, PriceFindings& findings,
                          PriceListOutcome& outcome);
 

@@ -147,6 +147,66 @@ inline constexpr auto check_place_quantity = cp866("  строка %d: \"%s\" у
 inline constexpr auto check_place_name = cp866("  строка %d: \"%s\"\n");
 inline constexpr auto check_more_places = cp866("  и ещё %d\n");
 
+// Workbooks (.xlsx, .ods) read as price lists: the sheet read, the names' charset, and what
+// makes a workbook unreadable, each with what to do.
+inline constexpr auto workbook_sheet_read = cp866("Лист \"%s\" (%d из %d)\n");
+inline constexpr auto workbook_no_such_sheet = cp866(
+    "В книге \"%s\" нет листа \"%s\": укажите имя листа или его номер, например \"%s#1\"\n");
+inline constexpr auto workbook_encrypted = cp866(
+    "Книга \"%s\" защищена паролем (зашифрована) и не читается: откройте её, снимите пароль "
+    "(Файл - Сведения - Защитить книгу) и сохраните книгу заново\n");
+inline constexpr auto workbook_xlsb = cp866(
+    "Книга \"%s\" сохранена в двоичном формате .xlsb, который программа не читает: сохраните её "
+    "как \"Книга Excel (.xlsx)\"\n");
+inline constexpr auto workbook_broken = cp866(
+    "Файл \"%s\" повреждён или записан не до конца и не читается как книга .xlsx или .ods: "
+    "откройте его в табличной программе и сохраните заново\n");
+inline constexpr auto workbook_broken_part = cp866(
+    "Книга \"%s\" повреждена: её часть %s не читается. Откройте книгу в табличной программе и "
+    "сохраните заново\n");
+inline constexpr auto workbook_not_a_workbook = cp866(
+    "Файл \"%s\" - архив ZIP, но не книга .xlsx или .ods: укажите файл прайса\n");
+inline constexpr auto workbook_too_large = cp866(
+    "Книга \"%s\" распаковывается больше чем в 2 ГиБ - обработка остановлена: так велик не "
+    "бывает ни один прайс (это похоже на \"zip-бомбу\")\n");
+inline constexpr auto workbook_too_many_cells = cp866(
+    "Лист \"%s\" книги \"%s\" больше допустимого (не более 16384 столбцов и 1048576 строк): "
+    "удалите лишние строки и столбцы и сохраните книгу заново\n");
+inline constexpr auto workbook_declarations = cp866(
+    "Книга \"%s\" содержит объявления DOCTYPE или ENTITY, каких табличные программы не пишут, "
+    "и не читается: откройте её в табличной программе и сохраните заново\n");
+inline constexpr auto workbook_too_deep = cp866(
+    "Книга \"%s\": вложенность XML глубже %d уровней, каких табличные программы не пишут, - "
+    "книга не читается: откройте её в табличной программе и сохраните заново\n");
+inline constexpr auto workbook_read_failed = cp866("Ошибка чтения книги \"%s\"");
+inline constexpr auto workbook_unmappable = cp866(
+    "Ячейка %s листа \"%s\" содержит знак, которого нет в кодировке имён %s, - файл результата не "
+    "записан. Если имена этого поставщика хранятся в UTF-8, задайте PRICETRACK_NAMES=UTF-8\n");
+inline constexpr auto workbook_bad_names_variable = cp866(
+    "Неверное значение PRICETRACK_NAMES=\"%s\": допустимы UTF-8 и CP1251\n");
+inline constexpr auto warn_hidden_column = cp866(
+    "Предупреждение: на листе скрыт столбец %s - шестой столбец, из которого берётся количество, "
+    "не тот, что виден в таблице\n");
+inline constexpr auto check_workbook_sheet = cp866("Лист %d \"%s\": строк категорий %d, строк товаров %d\n");
+inline constexpr auto check_workbook_hidden_sheet =
+    cp866("Лист %d \"%s\": строк категорий %d, строк товаров %d (скрыт)\n");
+inline constexpr auto check_sheet_unreadable = cp866("Лист %d \"%s\": не читается\n");
+inline constexpr auto check_names_from_variable = cp866("Кодировка имён: %s (задана в PRICETRACK_NAMES)\n");
+inline constexpr auto check_names_from_file = cp866("Кодировка имён: %s (как в файле %s)\n");
+inline constexpr auto check_names_by_default = cp866(
+    "Кодировка имён: %s (по умолчанию: в каталоге нет файла результата с русскими именами)\n");
+
+// Excel 97-2003 workbooks (.xls): what makes one unreadable, with what to do.
+inline constexpr auto xls_damaged = cp866(
+    "Книга \"%s\" (.xls) повреждена или записана не до конца и не читается: откройте её в "
+    "табличной программе и сохраните заново\n");
+inline constexpr auto xls_too_old = cp866(
+    "Книга \"%s\" сохранена в формате Excel 2.1-4.0, который программа не читает: откройте её в "
+    "табличной программе и сохраните как \"Книга Excel (.xlsx)\"\n");
+inline constexpr auto xls_no_workbook = cp866(
+    "Файл \"%s\" - составной документ Microsoft Office, но не книга Excel (в нём нет листов): "
+    "укажите файл прайса\n");
+
 // Warnings of -o and --check about quantities a person reads otherwise than the count: a
 // header row that names another column, a minus sign, words; and -a/-c inputs in two sets.
 inline constexpr auto warn_quantity_column = cp866(

@@ -76,6 +76,12 @@ long long read_block(File& file, char* buffer, std::size_t size) {
   return native::read_some(file.descriptor, buffer, size);
 }
 
+long long seek_file(File& file, long long offset) {
+  return native::seek_descriptor(file.descriptor, offset, false);
+}
+
+long long seek_file_end(File& file) { return native::seek_descriptor(file.descriptor, 0, true); }
+
 int write_all(File& file, const char* bytes, std::size_t size) {
   while (size > 0) {
     const long long written = native::write_some(file.descriptor, bytes, size);

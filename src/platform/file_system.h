@@ -78,6 +78,12 @@ int open_for_appending(const std::string& path, File& file);
 // Reads up to `size` bytes: the number read, 0 at the end of the file, -1 with errno set.
 long long read_block(File& file, char* buffer, std::size_t size);
 
+// Moves the reading position to `offset` bytes from the start: the position, -1 with errno set.
+long long seek_file(File& file, long long offset);
+
+// The size of the file, read by moving to its end (the position is then there), -1 with errno.
+long long seek_file_end(File& file);
+
 // Writes all `size` bytes; 0 or the error number.
 int write_all(File& file, const char* bytes, std::size_t size);
 

@@ -22,4 +22,8 @@ bool is_directory(int descriptor);
 long long read_some(int descriptor, char* buffer, std::size_t size);
 long long write_some(int descriptor, const char* bytes, std::size_t size);
 
+// Moves to `offset` from the start (`from_end` false) or from the end: the new position, or -1
+// with errno set.
+long long seek_descriptor(int descriptor, long long offset, bool from_end);
+
 }  // namespace pricetrack::fs::native

@@ -59,6 +59,10 @@ long long write_some(int descriptor, const char* bytes, std::size_t size) {
   return count;
 }
 
+long long seek_descriptor(int descriptor, long long offset, bool from_end) {
+  return ::lseek(descriptor, static_cast<off_t>(offset), from_end ? SEEK_END : SEEK_SET);
+}
+
 }  // namespace native
 
 bool name_exists(const std::string& path) {

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -89,6 +90,10 @@ long long read_some(int descriptor, char* buffer, std::size_t size) {
 
 long long write_some(int descriptor, const char* bytes, std::size_t size) {
   return _write(descriptor, bytes, chunk_of(size));
+}
+
+long long seek_descriptor(int descriptor, long long offset, bool from_end) {
+  return _lseeki64(descriptor, offset, from_end ? SEEK_END : SEEK_SET);
 }
 
 }  // namespace native

@@ -13,8 +13,9 @@ AlignedBlock allocate_aligned_block(std::size_t size) {
       ::operator new[](size, std::align_val_t{4096}, std::nothrow)));
 }
 
-bool start_line_reader(LineReader& reader, fs::File& file) {
-  reader.file = &file;
+namespace {
+
+bool restart_line_reader(LineReader& reader) {
   if (reader.block == nullptr) {
     reader.capacity = io_block_size();
     reader.block = allocate_aligned_block(reader.capacity + line_padding);
@@ -25,6 +26,20 @@ bool start_line_reader(LineReader& reader, fs::File& file) {
   reader.at_end = false;
   reader.error = 0;
   return reader.block != nullptr;
+}
+
+}  // namespace
+
+bool start_line_reader(LineReader& reader, fs::File& file) {
+  reader.file = &file;
+  reader.producer = nullptr;
+  return restart_line_reader(reader);
+}
+
+bool start_line_reader(LineReader& reader, BlockProducer& producer) {
+  reader.file = nullptr;
+  reader.producer = &producer;
+  return restart_line_reader(reader);
 }
 
 bool start_line_masks(LineReader& reader, char separator) {
@@ -77,9 +92,12 @@ ReadResult read_line_across_blocks(LineReader& reader, Line& line) {
           line = {padded_spill(reader), false};
           return ReadResult::line;
         }
-        const long long count = fs::read_block(*reader.file, reader.block.get(), reader.capacity);
+        const long long count =
+            reader.producer == nullptr
+                ? fs::read_block(*reader.file, reader.block.get(), reader.capacity)
+                : reader.producer->fill(reader.producer->context, reader.block.get(), reader.capacity);
         if (count < 0) {
-          reader.error = errno;
+          reader.error = reader.producer == nullptr ? errno : 0;
           return ReadResult::error;
         }
         reader.position = 0;

@@ -29,8 +29,16 @@ using AlignedBlock = std::unique_ptr<char[], AlignedBlockDeleter>;
 // Allocates `size` bytes at a page start; null when no memory is left.
 AlignedBlock allocate_aligned_block(std::size_t size);
 
+// Bytes that come from no file, made on demand: `fill` puts up to `size` bytes in `buffer` and
+// returns their number, 0 at the end, -1 on failure (the producer keeps what went wrong).
+struct BlockProducer {
+  long long (*fill)(void* context, char* buffer, std::size_t size) = nullptr;
+  void* context = nullptr;
+};
+
 struct LineReader {
   fs::File* file = nullptr;
+  BlockProducer* producer = nullptr;  // when set, the bytes come from it instead of `file`
   AlignedBlock block;
   std::size_t capacity = 0;
   std::size_t position = 0;
@@ -66,6 +74,10 @@ struct Line {
 // Starts reading `file` from where it stands; a reader that has read another file before keeps
 // its block. False when no memory was left for the block.
 bool start_line_reader(LineReader& reader, fs::File& file);
+
+// The same for bytes made by `producer`; a failure of the producer is ReadResult::error with
+// `error` 0.
+bool start_line_reader(LineReader& reader, BlockProducer& producer);
 
 // From now on the line ends of `reader` are found through masks of its block, which also mark
 // every `separator` and double quote. False when no memory was left for them.

@@ -78,11 +78,60 @@ for file in "$cases"/*/before/*.csv "$cases"/*/after/*.csv; do
   done
 done
 
+# Workbooks: the archives whole, their parts as XML, and the sheets inside a made workbook.
+n=0
+for file in "$cases"/*/before/*.xlsx "$cases"/*/before/*.ods; do
+  [ -f "$file" ] && [ ! -L "$file" ] || continue
+  n=$((n + 1))
+  seed fuzz_zip_reader "$n" < "$file"
+  python3 - "$file" "$work/seeds" "$n" <<'PARTS'
+import pathlib, sys, zipfile
+source, seeds, n = sys.argv[1], pathlib.Path(sys.argv[2]), sys.argv[3]
+for target in ("fuzz_xml_reader", "fuzz_workbook"):
+    (seeds / target).mkdir(parents=True, exist_ok=True)
+if not zipfile.is_zipfile(source):
+    sys.exit(0)  # a damaged workbook of a case is a seed of the ZIP reader only
+with zipfile.ZipFile(source) as archive:
+    for index, info in enumerate(archive.infolist()):
+        data = archive.read(info)
+        (seeds / "fuzz_xml_reader" / f"{n}-{index}").write_bytes(data)
+        if info.filename.startswith("xl/worksheets/"):
+            (seeds / "fuzz_workbook" / f"{n}-{index}").write_bytes(b"\0" + data)
+        elif info.filename == "content.xml":
+            (seeds / "fuzz_workbook" / f"{n}-{index}").write_bytes(b"\1" + data)
+PARTS
+done
+
+# The .xls files of the command-line cases whole, and workbook streams of both versions made
+# by the tests' own writer of them.
+n=0
+for file in "$cases"/*/before/*.xls; do
+  [ -f "$file" ] && [ ! -L "$file" ] || continue
+  n=$((n + 1))
+  seed fuzz_compound_file "$n" < "$file"
+done
+mkdir -p "$work/seeds/fuzz_biff_reader"
+python3 - "$repository/tests/workbook" "$work/seeds/fuzz_biff_reader" <<'PYTHON'
+import pathlib, sys
+sys.path.insert(0, sys.argv[1])
+import make_xls_cases, xls_fixtures as x
+rows = make_xls_cases.ROWS
+seeds = {
+    "biff8": x.biff8_workbook([("Прайс", rows), ("Лист", rows[:3], True)], sst_limit=60),
+    "biff8_rich": x.biff8_workbook([("Прайс", rows)], rich=True, sst_limit=90),
+    "biff5": x.biff5_workbook([("Прайс", rows)]),
+    "merged": x.biff8_workbook([("Прайс", rows, False, {"hidden_columns": [1], "merged": [(3, 4, 0, 2)]})]),
+}
+for name, data in seeds.items():
+    (pathlib.Path(sys.argv[2]) / name).write_bytes(data)
+PYTHON
+
 # The targets write their files many times a second: in memory where the system allows.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 
 status=0
-for target in fuzz_price_list fuzz_data_files fuzz_file_list fuzz_system_file fuzz_report; do
+for target in fuzz_price_list fuzz_data_files fuzz_file_list fuzz_system_file fuzz_report fuzz_zip_reader \
+    fuzz_xml_reader fuzz_workbook fuzz_compound_file fuzz_biff_reader; do
   corpus=$work/corpus/$target
   findings=$build/findings/$target
   mkdir -p "$corpus" "$findings"
