@@ -3,7 +3,6 @@
 // separator, the count of each kind of line, the count-file lines and every warning with its
 // places. It neither reads nor creates files.dat and takes no lock.
 #include <algorithm>
-#include <cerrno>
 #include <string>
 #include <string_view>
 
@@ -11,11 +10,12 @@
 #include "create_tdat/price_list_reading.h"
 #include "files_functions/near_names.h"
 #include "main/commands.h"
-#include "main/exit_code.h"
 #include "messages/messages.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/output_file.h"
+#include "status/exit_code.h"
+#include "status/reports.h"
 #include "workbook/price_workbook.h"
 
 namespace pricetrack {
@@ -145,8 +145,7 @@ ExitCode check_price_list(const std::string& price_filename) {
     return ExitCode::bad_input;
   }
   if (close_output(count_file) != 0) {
-    console::report(msg::no_memory, ENOMEM);
-    return ExitCode::no_memory;
+    return report_no_memory();
   }
   if (input.workbook != nullptr) count_lines = std::move(workbook_lines);
 

@@ -15,6 +15,7 @@
 #include "platform/console.h"
 #include "platform/output_file.h"
 #include "run_log/run_log.h"
+#include "status/reports.h"
 #include "system_file/system_file.h"
 
 namespace pricetrack {
@@ -68,11 +69,6 @@ void write_records(const MergeTable& table, OutputOrder& order, OutputFile& outp
   }
 }
 
-ExitCode report_no_memory() {
-  console::report(msg::no_memory, ENOMEM);
-  return ExitCode::no_memory;
-}
-
 // The run's line in the run log: the file written and every file read, as they opened.
 void log_merge_run(const MergeTable& table, const FileChain& chain, const std::string& written) {
   std::vector<std::string> inputs;
@@ -117,16 +113,10 @@ ExitCode write_output(const MergeTable& table, const FileChain& chain, std::stri
   }
   PendingOutput pending;
   const int error = open_pending_output(tmp_filename, pending, output);
-  if (error != 0) {
-    console::report(msg::open_failed, {tmp_filename, tmp_filename}, error);
-    print_access_hint(error);
-    return ExitCode::output_failed;
-  }
+  if (error != 0) return report_with_hint(msg::open_failed, {tmp_filename, tmp_filename}, error);
   write_records(table, order, output);
   if (const int error = close_output_durably(output); error != 0) {
-    console::report(msg::write_failed, error);
-    print_access_hint(error);
-    return ExitCode::output_failed;
+    return report_with_hint(msg::write_failed, error);
   }
   if (const ExitCode status = update_system_file(system_file, key, pending); status != ExitCode::ok) {
     return status;

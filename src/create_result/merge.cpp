@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -16,6 +15,7 @@
 #include "messages/messages.h"
 #include "platform/console.h"
 #include "platform/large_memory.h"
+#include "status/reports.h"
 
 namespace pricetrack {
 namespace {
@@ -178,11 +178,6 @@ bool find_record(MergeTable& table, std::string_view name, std::uint32_t previou
   } catch (const std::bad_alloc&) {
     return false;
   }
-}
-
-ExitCode report_no_memory() {
-  console::report(msg::no_memory, ENOMEM);
-  return ExitCode::no_memory;
 }
 
 inline void file_value(MergeTable& table, std::uint32_t record, std::int32_t slot, std::int32_t value) {

@@ -3,7 +3,6 @@
 // Performance-critical: benchmark changes; the item paths (the 128-byte window, field by field)
 // are guarded by ItemFields.EveryReadingPathCountsWhatThePlainRuleCounts.
 #include <algorithm>
-#include <cerrno>
 #include <limits>
 #include <new>
 #include <string>
@@ -14,7 +13,6 @@
 #include "create_tdat/price_findings.h"
 #include "create_tdat/price_list_reading.h"
 #include "create_tdat/sections.h"
-#include "files_functions/files_functions.h"
 #include "files_functions/near_names.h"
 #include "main/commands.h"
 #include "messages/messages.h"
@@ -23,6 +21,7 @@
 #include "platform/line_reader.h"
 #include "platform/output_file.h"
 #include "run_log/run_log.h"
+#include "status/reports.h"
 #include "system_file/system_file.h"
 #include "workbook/price_workbook.h"
 
@@ -434,11 +433,7 @@ ExitCode create_temp_file(const std::string& price_filename) {
   // The count file is written aside and put in place by the update, whole or not at all.
   PendingOutput pending;
   const int error = open_pending_output(tmp_filename, pending, count_file);
-  if (error != 0) {
-    console::report(msg::open_count_file_failed, {tmp_filename, tmp_filename}, error);
-    print_access_hint(error);
-    return ExitCode::output_failed;
-  }
+  if (error != 0) return report_with_hint(msg::open_count_file_failed, {tmp_filename, tmp_filename}, error);
 
   if (input.workbook != nullptr) {
     write_text(count_file, workbook_lines);
@@ -461,9 +456,7 @@ ExitCode create_temp_file(const std::string& price_filename) {
   fs::close_file(price_file);
 
   if (const int error = close_output_durably(count_file); error != 0) {
-    console::report(msg::write_failed, error);
-    print_access_hint(error);
-    return ExitCode::output_failed;
+    return report_with_hint(msg::write_failed, error);
   }
   const ExitCode status = update_system_file(system_file, temp_file_key, pending);
   if (status != ExitCode::ok) return status;

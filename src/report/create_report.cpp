@@ -9,7 +9,6 @@
 #include "files_functions/files_functions.h"
 #include "keyed_files/keyed_files.h"
 #include "main/commands.h"
-#include "main/exit_code.h"
 #include "messages/messages.h"
 #include "overwrite/overwrite_question.h"
 #include "platform/console.h"
@@ -19,6 +18,8 @@
 #include "report/report_table.h"
 #include "report/report_workbook.h"
 #include "run_log/run_log.h"
+#include "status/exit_code.h"
+#include "status/reports.h"
 #include "system_file/system_file.h"
 
 namespace pricetrack {
@@ -33,12 +34,6 @@ bool table_number_of(std::string_view word, std::int32_t& number) {
   }
   number = leading_number(word);
   return number > 0;
-}
-
-ExitCode report_with_hint(std::string_view message, std::initializer_list<console::Arg> args, int error) {
-  console::report(message, args, error);
-  print_access_hint(error);
-  return ExitCode::output_failed;
 }
 
 // True when the open file was written by the report: its head holds the mark.
@@ -79,10 +74,7 @@ ExitCode write_page(const std::string& html, const std::string& page_name, bool 
   PendingOutput pending;
   OutputFile page;
   if (const int error = open_pending_output(page_name, pending, page); error != 0) {
-    if (error == ENOMEM) {
-      console::report(msg::no_memory, ENOMEM);
-      return ExitCode::no_memory;
-    }
+    if (error == ENOMEM) return report_no_memory();
     return report_with_hint(msg::open_failed, {page_name, page_name}, error);
   }
   write_text(page, html);
@@ -120,8 +112,7 @@ ExitCode write_workbook(const report::ReportTable& table, std::int32_t number, c
         report::table_periods(run_log::read_run_log(), number, table.periods);
     report::build_report_workbook(table, periods, xlsx);
   } catch (const std::bad_alloc&) {
-    console::report(msg::no_memory, ENOMEM);
-    return ExitCode::no_memory;
+    return report_no_memory();
   }
   bool written = false;
   if (const ExitCode status = write_page(xlsx, workbook_name, false, written); status != ExitCode::ok) return status;
@@ -157,8 +148,7 @@ ExitCode create_report(std::string_view table_word) {
   try {
     report::build_report_page(table, table_name, html, report::period_labels_in_folder(number, table.periods));
   } catch (const std::bad_alloc&) {
-    console::report(msg::no_memory, ENOMEM);
-    return ExitCode::no_memory;
+    return report_no_memory();
   }
   bool written = false;
   if (const ExitCode status = write_page(html, page_name, true, written); status != ExitCode::ok || !written) {
