@@ -2,6 +2,8 @@
 // through the reading of `-o`, so that what it shows is what the count does, and prints the
 // separator, the count of each kind of line, the count-file lines and every warning with its
 // places. It neither reads nor creates files.dat and takes no lock.
+#include "check/check_price_list.h"
+
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -9,7 +11,6 @@
 #include "create_tdat/price_findings.h"
 #include "create_tdat/price_list_reading.h"
 #include "files_functions/near_names.h"
-#include "main/commands.h"
 #include "messages/messages.h"
 #include "platform/console.h"
 #include "platform/file_system.h"

@@ -1,6 +1,8 @@
 // The `-a` and `-c` commands: the inputs of the file list merged by name, written as the next
 // average file N.adat (the mean of each name's non-zero values) or result table N.csv (every
 // value, one column per input file).
+#include "create_result/create_result.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <span>
@@ -9,7 +11,6 @@
 #include "create_result/merge.h"
 #include "files_functions/files_functions.h"
 #include "keyed_files/keyed_files.h"
-#include "main/commands.h"
 #include "messages/messages.h"
 #include "overwrite/overwrite_question.h"
 #include "platform/console.h"

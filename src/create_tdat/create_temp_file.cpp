@@ -2,6 +2,8 @@
 // category and subcategory with the total quantity of its items.
 // Performance-critical: benchmark changes; the item paths (the 128-byte window, field by field)
 // are guarded by ItemFields.EveryReadingPathCountsWhatThePlainRuleCounts.
+#include "create_tdat/create_temp_file.h"
+
 #include <algorithm>
 #include <limits>
 #include <new>
@@ -14,7 +16,6 @@
 #include "create_tdat/price_list_reading.h"
 #include "create_tdat/sections.h"
 #include "files_functions/near_names.h"
-#include "main/commands.h"
 #include "messages/messages.h"
 #include "overwrite/overwrite_question.h"
 #include "platform/console.h"

@@ -4,8 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "main/commands.h"
+#include "check/check_price_list.h"
+#include "create_result/create_result.h"
+#include "create_tdat/create_temp_file.h"
 #include "main/driver.h"
+#include "report/create_report.h"
 #include "platform/console.h"
 #include "platform/signals.h"
 #include "platform/startup.h"

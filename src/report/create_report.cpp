@@ -2,13 +2,14 @@
 // a workbook N.xlsx. Each is written under a temporary name of its own and then put in place of
 // the old one, so that a failed run leaves the file that was there; a file named as the page that
 // is not one of its pages is replaced only after a clear yes.
+#include "report/create_report.h"
+
 #include <cerrno>
 #include <new>
 #include <string>
 
 #include "files_functions/files_functions.h"
 #include "keyed_files/keyed_files.h"
-#include "main/commands.h"
 #include "messages/messages.h"
 #include "overwrite/overwrite_question.h"
 #include "platform/console.h"
