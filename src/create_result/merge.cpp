@@ -219,16 +219,10 @@ inline std::size_t read_plain_digits(const char* text, std::size_t available, st
     const bool ends_within_word =
         digits < 8 || available == 8 || static_cast<unsigned char>(text[8]) - unsigned{'0'} >= 10;
     if (digits == 0 || !ends_within_word) return 0;
-    // Right-align the digits in an eight-digit field padded with zeros, then combine pairs,
-    // fours and eights of digits by multiplication.
+    // Right-align the digits in an eight-digit field padded with zeros.
     word <<= 8 * (8 - digits);
     if (digits < 8) word |= zeros >> (8 * digits);
-    word -= zeros;
-    word = word * 10 + (word >> 8);
-    word = (((word & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
-            (((word >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
-           32;
-    value = static_cast<std::int32_t>(word);
+    value = static_cast<std::int32_t>(eight_digits_value(word - zeros));
     return digits;
   }
   return 0;
@@ -312,14 +306,9 @@ inline bool read_usual_line(const rawdata& known, const char* line, const char* 
     ++feed;
   }
   if (feed >= end || !same_start_bytes(line, known.usual_start(), usual_length)) return false;
-  // The digits right-aligned in eight places, then pairs, fours and eights combined; the bytes
-  // after them, and any borrow out of those, are shifted out.
-  word = (word - zeros) << (8 * (8 - count));
-  word = word * 10 + (word >> 8);
-  word = (((word & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
-          (((word >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
-         32;
-  value = static_cast<std::int32_t>(word);
+  // The digits right-aligned in eight places; the bytes after them, and any borrow out of
+  // those, are shifted out.
+  value = static_cast<std::int32_t>(eight_digits_value((word - zeros) << (8 * (8 - count))));
   next_line = feed + 1;
   return true;
 }
