@@ -180,20 +180,25 @@ bool find_record(MergeTable& table, std::string_view name, std::uint32_t previou
   }
 }
 
+// The value of file `slot` counted into a name's average: a second line of the name in the same
+// file replaces the first one's value.
+inline void add_to_average(AverageSlot& average, std::int32_t slot, std::int32_t value) {
+  if (average.last_file == slot) {
+    average.sum -= average.last_value;
+    average.nonzero -= average.last_value != 0 ? 1 : 0;
+  }
+  average.sum += value;
+  average.nonzero += value != 0 ? 1 : 0;
+  average.last_file = slot;
+  average.last_value = value;
+}
+
 inline void file_value(MergeTable& table, std::uint32_t record, std::int32_t slot, std::int32_t value) {
   if (table.kind == MergeKind::table) {
     value_at(table, record, static_cast<std::size_t>(slot)) = value;
     return;
   }
-  AverageSlot& average = table.averages[record];
-  if (average.last_file == slot) {
-    average.sum -= average.last_value;
-    if (average.last_value != 0) --average.nonzero;
-  }
-  average.sum += value;
-  if (value != 0) ++average.nonzero;
-  average.last_file = slot;
-  average.last_value = value;
+  add_to_average(table.averages[record], slot, value);
 }
 
 // Bits set in every byte of a little-endian word that is not a digit, and maybe in the bytes
@@ -343,15 +348,7 @@ template <MergeKind kind>
     if constexpr (kind == MergeKind::table) {
       tiles[guess >> tile_shift][column + (guess & in_tile)] = value;
     } else {
-      AverageSlot& average = averages[guess];
-      if (average.last_file == slot) {
-        average.sum -= average.last_value;
-        average.nonzero -= average.last_value != 0 ? 1 : 0;
-      }
-      average.sum += value;
-      average.nonzero += value != 0 ? 1 : 0;
-      average.last_file = slot;
-      average.last_value = value;
+      add_to_average(averages[guess], slot, value);
     }
     record = guess;
     guess = next[guess];
