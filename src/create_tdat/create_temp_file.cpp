@@ -327,6 +327,16 @@ ExitCode find_separator_line(PriceRun& run, bool& in_utf16) {
   }
 }
 
+// Where the count file of that name came from, as the run log tells it; nothing when the log
+// does not know it or no memory is left for it, since it only adds to the question.
+std::string count_file_origin(const std::string& count_file_name) {
+  try {
+    return run_log::count_file_origin(run_log::read_run_log(), count_file_name);
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+}
+
 // Ends a run that stopped in the line loop: what was written is dropped with its temporary file.
 ExitCode stop_run(OutputFile& count_file, ExitCode status) {
   close_output(count_file);
@@ -409,7 +419,10 @@ ExitCode create_temp_file(const std::string& price_filename) {
     fs::File existing;
     if (fs::open_for_reading(tmp_filename, existing) == 0) {
       bool replace = false;
-      if (const ExitCode status = confirm_overwrite(tmp_filename, replace); !replace) return status;
+      if (const ExitCode status = confirm_overwrite(tmp_filename, replace, count_file_origin(tmp_filename));
+          !replace) {
+        return status;
+      }
     }
   }
 

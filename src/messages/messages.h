@@ -42,6 +42,8 @@ inline constexpr auto overwrite_prompt = cp866(
     "Продолжить обработку [Y/n]? ");
 // The line before the overwrite question that names the file it would replace.
 inline constexpr auto file_exists = cp866("Файл %s уже существует.\n");
+// The same with where the file came from, as the run log knows it: "(price.csv, 02.11.2026)".
+inline constexpr auto file_exists_with_origin = cp866("Файл %s уже существует %s.\n");
 inline constexpr auto no_memory_for_price = cp866("Проблема с памятью во время чтения файла прайса");
 inline constexpr auto no_separator = cp866("Не могу прочитать файл - проблема с разделителями");
 inline constexpr auto supported_separators =

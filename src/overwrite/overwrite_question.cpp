@@ -39,8 +39,9 @@ bool reply_declines_clearly(std::string_view reply_utf8) {
 
 }  // namespace
 
-void print_existing_file_line(std::string_view file_name) {
-  console::print_question(msg::file_exists, {file_name});
+void print_existing_file_line(std::string_view file_name, std::string_view origin) {
+  if (origin.empty()) return console::print_question(msg::file_exists, {file_name});
+  console::print_question(msg::file_exists_with_origin, {file_name, origin});
 }
 
 bool reply_accepts(std::string_view reply_utf8) {
@@ -56,9 +57,9 @@ bool readings_accept(const std::vector<std::string>& readings) {
                       [](const std::string& r) { return reply_declines_clearly(r); });
 }
 
-ExitCode confirm_overwrite(std::string_view file_name, bool& replace) {
+ExitCode confirm_overwrite(std::string_view file_name, bool& replace, std::string_view origin) {
   replace = false;
-  print_existing_file_line(file_name);
+  print_existing_file_line(file_name, origin);
   console::print_question(msg::overwrite_prompt);
   std::vector<std::string> readings;
   bool replied = false;

@@ -11,8 +11,9 @@
 
 namespace pricetrack {
 
-// The line before the question that says which file would be replaced.
-void print_existing_file_line(std::string_view file_name);
+// The line before the question that says which file would be replaced and, when `origin` is not
+// empty, where it came from.
+void print_existing_file_line(std::string_view file_name, std::string_view origin = {});
 
 // One reading of the reply, as UTF-8 with its line end if it had one: an empty line (the
 // default of [Y/n]), or a first character after blanks of y, Y, д or Д.
@@ -22,9 +23,9 @@ bool reply_accepts(std::string_view reply_utf8);
 // none of them begins with a letter of the N key (n, N, н, Н, т, Т).
 bool readings_accept(const std::vector<std::string>& readings);
 
-// Names `file_name` and asks whether to replace it. ok with `replace` telling the answer; a
-// standard input at its end (nothing replaced) gives bad_input, no memory no_memory, each with
-// `replace` false.
-ExitCode confirm_overwrite(std::string_view file_name, bool& replace);
+// Names `file_name` (with its `origin`, when known) and asks whether to replace it. ok with
+// `replace` telling the answer; a standard input at its end (nothing replaced) gives bad_input,
+// no memory no_memory, each with `replace` false.
+ExitCode confirm_overwrite(std::string_view file_name, bool& replace, std::string_view origin = {});
 
 }  // namespace pricetrack

@@ -37,53 +37,75 @@ bool table_number_of(std::string_view word, std::int32_t& number) {
   return number > 0;
 }
 
-// True when the open file was written by the report: its head holds the mark.
-bool is_own_page(fs::File& page) {
-  char head[2048];
-  std::size_t size = 0;
-  while (size < sizeof head) {
-    const long long count = fs::read_block(page, head + size, sizeof head - size);
-    if (count <= 0) break;
-    size += static_cast<std::size_t>(count);
+// Which of the report's files a name is to hold, and so where its mark stands.
+enum class ReportFile { page, workbook };
+
+// True when the open file was written by the report: the page's head holds its mark, the
+// workbook ends with its own as the comment of its archive.
+bool holds_report_mark(fs::File& file, ReportFile kind) {
+  char block[4096];
+  std::string_view mark = kind == ReportFile::page ? report::page_mark : report::workbook_mark;
+  if (kind == ReportFile::page) {
+    std::size_t size = 0;
+    while (size < 2048) {
+      const long long count = fs::read_block(file, block + size, 2048 - size);
+      if (count <= 0) break;
+      size += static_cast<std::size_t>(count);
+    }
+    return std::string_view(block, size).find(mark) != std::string_view::npos;
   }
-  return std::string_view(head, size).find(report::page_mark) != std::string_view::npos;
+  // The archive's end record closes with the comment's length and the comment.
+  std::string tail;
+  for (;;) {
+    const long long count = fs::read_block(file, block, sizeof block);
+    if (count <= 0) break;
+    tail.append(block, static_cast<std::size_t>(count));
+    if (tail.size() > 2 * sizeof block) tail.erase(0, tail.size() - sizeof block);
+  }
+  const char length[2] = {static_cast<char>(mark.size() & 0xFF), static_cast<char>(mark.size() >> 8)};
+  return tail.ends_with(std::string(length, 2) + std::string(mark));
 }
 
-// Asks before a file that is not a page of the report is replaced: ok with `replace` telling
+// Asks before a file that the report did not write is replaced: ok with `replace` telling
 // whether to go on.
-ExitCode confirm_replacing(const std::string& page_name, bool& replace) {
+ExitCode confirm_replacing(const std::string& name, ReportFile kind, bool& replace) {
   replace = true;
   fs::File existing;
-  if (fs::open_for_reading(page_name, existing) != 0 || is_own_page(existing)) return ExitCode::ok;
+  if (fs::open_for_reading(name, existing) != 0) return ExitCode::ok;
+  bool own = false;
+  try {
+    own = holds_report_mark(existing, kind);
+  } catch (const std::bad_alloc&) {
+    return report_no_memory();
+  }
+  if (own) return ExitCode::ok;
   fs::close_file(existing);
-  return confirm_overwrite(page_name, replace);
+  return confirm_overwrite(name, replace);
 }
 
-// Writes the page (or with `ask_unless_own` false the workbook, which holds no mark) unless the
-// user keeps the file of its name; `written` tells which.
-ExitCode write_page(const std::string& html, const std::string& page_name, bool ask_unless_own, bool& written) {
+// Writes `content` as the page or the workbook `name` unless the user keeps a file of that name
+// that the report did not write; `written` tells which.
+ExitCode write_report_file(const std::string& content, const std::string& name, ReportFile kind, bool& written) {
   written = false;
   // Under the lock, as every output of the folder is written: the temporary files that killed
   // runs leave are then known to be no other run's.
   fs::File lock;
   if (const ExitCode status = lock_folder_for_writing(lock); status != ExitCode::ok) return status;
   bool replace = true;
-  if (ask_unless_own) {
-    if (const ExitCode status = confirm_replacing(page_name, replace); !replace) return status;
-  }
+  if (const ExitCode status = confirm_replacing(name, kind, replace); !replace) return status;
 
   PendingOutput pending;
-  OutputFile page;
-  if (const int error = open_pending_output(page_name, pending, page); error != 0) {
+  OutputFile file;
+  if (const int error = open_pending_output(name, pending, file); error != 0) {
     if (error == ENOMEM) return report_no_memory();
-    return report_with_hint(msg::open_failed, {page_name, page_name}, error);
+    return report_with_hint(msg::open_failed, {name, name}, error);
   }
-  write_text(page, html);
-  if (const int error = close_output_durably(page); error != 0) {
+  write_text(file, content);
+  if (const int error = close_output_durably(file); error != 0) {
     return report_with_hint(msg::write_failed, {}, error);
   }
   if (const int error = put_in_place(pending); error != 0) {
-    return report_with_hint(msg::report_replace_failed, {page_name}, error);
+    return report_with_hint(msg::report_replace_failed, {name}, error);
   }
   fs::sync_working_folder();
   written = true;
@@ -116,8 +138,12 @@ ExitCode write_workbook(const report::ReportTable& table, std::int32_t number, c
     return report_no_memory();
   }
   bool written = false;
-  if (const ExitCode status = write_page(xlsx, workbook_name, false, written); status != ExitCode::ok) return status;
-  console::print(console::Stream::out, msg::workbook_written, {workbook_name});
+  if (const ExitCode status = write_report_file(xlsx, workbook_name, ReportFile::workbook, written);
+      status != ExitCode::ok) {
+    return status;
+  }
+  // A workbook the user keeps leaves the page that was written.
+  if (written) console::print(console::Stream::out, msg::workbook_written, {workbook_name});
   log_report_run(table_name, page_name);
   return ExitCode::ok;
 }
@@ -152,7 +178,7 @@ ExitCode create_report(std::string_view table_word) {
     return report_no_memory();
   }
   bool written = false;
-  if (const ExitCode status = write_page(html, page_name, true, written); status != ExitCode::ok || !written) {
+  if (const ExitCode status = write_report_file(html, page_name, ReportFile::page, written); status != ExitCode::ok || !written) {
     return status;
   }
   console::print(console::Stream::out, msg::report_written, {page_name});

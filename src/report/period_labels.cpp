@@ -14,19 +14,6 @@ using run_log::RunEntry;
 
 constexpr std::string_view en_dash = "\xE2\x80\x93";
 
-// The last entry before `before` in which `command` wrote `written`: the run that made the file
-// as it is now, since a later run of the same number wrote over an earlier one.
-const RunEntry* maker_of(const std::vector<RunEntry>& entries, std::size_t before,
-                         std::string_view command, std::string_view written, std::size_t& at) {
-  for (std::size_t i = before; i-- > 0;) {
-    if (entries[i].command == command && entries[i].written == written) {
-      at = i;
-      return &entries[i];
-    }
-  }
-  return nullptr;
-}
-
 std::string day_and_month(ListDate date) { return run_log::readable_date(date).substr(0, 5); }
 
 std::string range_label(ListDate first, ListDate last) {
@@ -43,13 +30,13 @@ Period period_of(const std::vector<RunEntry>& entries, std::size_t table_at, con
   Period period;
   period.average_file = run_log::name_as_utf8(average_file);
   std::size_t average_at = 0;
-  const RunEntry* averaging = maker_of(entries, table_at, "-a", average_file, average_at);
+  const RunEntry* averaging = run_log::maker_of(entries, table_at, "-a", average_file, average_at);
   std::vector<ListDate> dates;
   if (averaging != nullptr) {
     for (const std::string& count_file : averaging->inputs) {
       PeriodSource source{run_log::name_as_utf8(count_file), {}, {}};
       std::size_t count_at = 0;
-      if (const RunEntry* counting = maker_of(entries, average_at, "-o", count_file, count_at)) {
+      if (const RunEntry* counting = run_log::maker_of(entries, average_at, "-o", count_file, count_at)) {
         source.price_list = run_log::name_as_utf8(counting->inputs.front());
         const ListDate date = run_log::parse_iso_date(counting->list_date);
         source.list_date = run_log::readable_date(date);
@@ -89,7 +76,7 @@ std::vector<Period> table_periods(std::string_view log, std::int32_t table_numbe
   const std::vector<RunEntry> entries = run_log::parse_run_log(log);
   std::size_t table_at = 0;
   const RunEntry* combining =
-      maker_of(entries, entries.size(), "-c", std::to_string(table_number) + ".csv", table_at);
+      run_log::maker_of(entries, entries.size(), "-c", std::to_string(table_number) + ".csv", table_at);
   std::vector<Period> result;
   for (int column = 0; column < periods; ++column) {
     const auto index = static_cast<std::size_t>(column);
@@ -126,17 +113,5 @@ std::string change_text(std::string_view first_label, std::string_view last_labe
   return text;
 }
 
-std::string count_file_origin(std::string_view log, std::string_view count_file) {
-  const std::vector<RunEntry> entries = run_log::parse_run_log(log);
-  std::size_t at = 0;
-  const RunEntry* counting = maker_of(entries, entries.size(), "-o", count_file, at);
-  if (counting == nullptr) return {};
-  std::string origin = "(";
-  origin += run_log::name_as_utf8(counting->inputs.front());
-  if (const ListDate date = run_log::parse_iso_date(counting->list_date); date.known()) {
-    origin += ", " + run_log::readable_date(date);
-  }
-  return origin + ")";
-}
 
 }  // namespace pricetrack::report

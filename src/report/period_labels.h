@@ -42,9 +42,5 @@ std::vector<std::string> period_labels_in_folder(std::int32_t table_number, int 
 // both labels are dates of one year; "с 1.adat по 2.adat" otherwise. Throws std::bad_alloc.
 std::string change_text(std::string_view first_label, std::string_view last_label);
 
-// Where the count file `count_file` ("1.tdat") came from, as the overwrite question shows it:
-// "(price_2026-11-02.csv, 02.11.2026)", or "(price.csv)" without a date; empty when the log
-// does not know the file. Throws std::bad_alloc.
-std::string count_file_origin(std::string_view log, std::string_view count_file);
 
 }  // namespace pricetrack::report

@@ -368,7 +368,7 @@ void build_report_workbook(const ReportTable& table, std::span<const Period> per
     add_zip_member(archive, "xl/styles.xml", std::string(xml_declaration) + std::string(styles_xml));
     add_values_sheet(archive, table, periods, xlsx);
     add_periods_sheet(archive, periods);
-    finish_zip(archive);
+    finish_zip(archive, workbook_mark);
   } catch (const std::length_error&) {
     // A table this large does not fit in memory twice over either.
     throw std::bad_alloc();

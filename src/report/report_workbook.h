@@ -11,6 +11,11 @@
 
 namespace pricetrack::report {
 
+// The comment that ends every workbook the report writes: a workbook that ends with it is the
+// report's own and may be replaced without a question. A program that saves the workbook again
+// writes its own archive, so an edited workbook is asked about.
+inline constexpr std::string_view workbook_mark = "pricetrack --report";
+
 // The workbook of `table`, whose value columns are `periods`, in `xlsx`. What `xlsx` held is
 // dropped and its memory used to build the sheet in, so that a buffer the caller is done with
 // (the page) spares the system handing out that memory anew. Throws std::bad_alloc when no

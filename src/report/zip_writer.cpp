@@ -116,7 +116,7 @@ void add_zip_member(ZipArchive& archive, std::string_view name, std::span<const 
   archive.members.push_back(std::move(member));
 }
 
-void finish_zip(ZipArchive& archive) {
+void finish_zip(ZipArchive& archive, std::string_view comment) {
   std::string& bytes = archive.bytes;
   const std::uint32_t directory_start = checked_size(bytes.size());
   for (const ZipMember& member : archive.members) {
@@ -138,7 +138,8 @@ void finish_zip(ZipArchive& archive) {
   put16(bytes, checked_size(archive.members.size()));
   put32(bytes, directory_size);
   put32(bytes, directory_start);
-  put16(bytes, 0);
+  put16(bytes, static_cast<std::uint32_t>(comment.size()));
+  bytes.append(comment);
 }
 
 }  // namespace pricetrack::report

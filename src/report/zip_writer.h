@@ -32,7 +32,8 @@ void add_zip_member(ZipArchive& archive, std::string_view name, std::string_view
 // in pieces need not be copied into one string first.
 void add_zip_member(ZipArchive& archive, std::string_view name, std::span<const std::string_view> pieces);
 
-// Appends the central directory and its end record; the archive is complete.
-void finish_zip(ZipArchive& archive);
+// Appends the central directory and its end record, which ends with `comment` (at most 65,535
+// bytes); the archive is complete.
+void finish_zip(ZipArchive& archive, std::string_view comment = {});
 
 }  // namespace pricetrack::report

@@ -179,4 +179,28 @@ void log_price_list_run(std::string_view list_name, std::string_view count_file,
   append_entry(std::move(entry));
 }
 
+const RunEntry* maker_of(const std::vector<RunEntry>& entries, std::size_t before,
+                         std::string_view command, std::string_view written, std::size_t& at) {
+  for (std::size_t i = before; i-- > 0;) {
+    if (entries[i].command == command && entries[i].written == written) {
+      at = i;
+      return &entries[i];
+    }
+  }
+  return nullptr;
+}
+
+std::string count_file_origin(std::string_view log, std::string_view count_file) {
+  const std::vector<RunEntry> entries = parse_run_log(log);
+  std::size_t at = 0;
+  const RunEntry* counting = maker_of(entries, entries.size(), "-o", count_file, at);
+  if (counting == nullptr || counting->inputs.empty()) return {};
+  std::string origin = "(";
+  origin += name_as_utf8(counting->inputs.front());
+  if (const ListDate date = parse_iso_date(counting->list_date); date.known()) {
+    origin += ", " + readable_date(date);
+  }
+  return origin + ")";
+}
+
 }  // namespace pricetrack::run_log

@@ -44,6 +44,17 @@ std::string read_run_log();
 // The time now as the log writes it: "2026-11-02T09:15:04+03:00".
 std::string current_time();
 
+// The last entry before `before` in which `command` wrote `written`, its index in `at`: the run
+// that made the file as it is now, since a later run of the same number wrote over an earlier
+// one. Null when there is none.
+const RunEntry* maker_of(const std::vector<RunEntry>& entries, std::size_t before,
+                         std::string_view command, std::string_view written, std::size_t& at);
+
+// Where the count file `count_file` ("1.tdat") came from, as the overwrite question shows it:
+// "(price_2026-11-02.csv, 02.11.2026)", or "(price.csv)" without a date; empty when the log
+// `log` does not know the file. Throws std::bad_alloc.
+std::string count_file_origin(std::string_view log, std::string_view count_file);
+
 // A file name as the log keeps it: as it is when it is UTF-8, otherwise read in the set the
 // report reads names in. Throws std::bad_alloc.
 std::string name_as_utf8(std::string_view name);

@@ -61,7 +61,7 @@ TEST(PeriodLabels, FollowTheRunThatMadeEachFileAsItIsNow) {
   EXPECT_EQ(period_labels(log, 2, 2),
             (std::vector<std::string>{"07.12.2026", "16.11\xE2\x80\x93" "23.11.2026"}));
   EXPECT_EQ(period_labels(log, 1, 2)[0], "02.11\xE2\x80\x93" "09.11.2026");
-  EXPECT_EQ(count_file_origin(log, "1.tdat"), "(price_2026-12-14.csv, 14.12.2026)");
+  EXPECT_EQ(run_log::count_file_origin(log, "1.tdat"), "(price_2026-12-14.csv, 14.12.2026)");
 }
 
 TEST(PeriodLabels, ChangeTextLeavesOutTheYearTheTwoShare) {
@@ -77,11 +77,11 @@ TEST(PeriodLabels, ChangeTextLeavesOutTheYearTheTwoShare) {
 }
 
 TEST(CountFileOrigin, NamesTheListAndItsDate) {
-  EXPECT_EQ(count_file_origin(month_log, "1.tdat"), "(price_2026-11-02.csv, 02.11.2026)");
-  EXPECT_EQ(count_file_origin("t\t-o\t1.tdat\tprice.csv\t\t\n", "1.tdat"), "(price.csv)");
-  EXPECT_EQ(count_file_origin(month_log, "5.tdat"), "");
-  EXPECT_EQ(count_file_origin(month_log, "1.adat"), "");
-  EXPECT_EQ(count_file_origin("", "1.tdat"), "");
+  EXPECT_EQ(run_log::count_file_origin(month_log, "1.tdat"), "(price_2026-11-02.csv, 02.11.2026)");
+  EXPECT_EQ(run_log::count_file_origin("t\t-o\t1.tdat\tprice.csv\t\t\n", "1.tdat"), "(price.csv)");
+  EXPECT_EQ(run_log::count_file_origin(month_log, "5.tdat"), "");
+  EXPECT_EQ(run_log::count_file_origin(month_log, "1.adat"), "");
+  EXPECT_EQ(run_log::count_file_origin("", "1.tdat"), "");
 }
 
 TEST(RunLog, LinesReadBackAsWritten) {
