@@ -123,10 +123,7 @@ ExitCode check_price_list(const std::string& price_filename) {
 
   std::string count_lines;
   OutputFile count_file;
-  if (open_output_in_memory(count_lines, count_file) != 0) {
-    console::put_line(msg::no_memory_for_price);
-    return ExitCode::no_memory;
-  }
+  if (open_output_in_memory(count_lines, count_file) != 0) return report_no_memory_for_price();
   PriceFindings findings;
   PriceListOutcome outcome;
   std::string workbook_lines;

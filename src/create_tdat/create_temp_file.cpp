@@ -68,8 +68,7 @@ ExitCode read_price_line(PriceRun& run, Line& line, bool& more) {
       more = false;
       return ExitCode::ok;
     case ReadResult::no_memory:
-      console::put_line(msg::no_memory_for_price);
-      return ExitCode::no_memory;
+      return report_no_memory_for_price();
     case ReadResult::error:
       break;
   }
@@ -348,20 +347,14 @@ ExitCode stop_run(OutputFile& count_file, ExitCode status) {
 namespace {
 
 ExitCode read_started_list(PriceRun& run, bool started, PriceFindings& findings, PriceListOutcome& outcome) {
-  if (!started) {
-    console::put_line(msg::no_memory_for_price);
-    return ExitCode::no_memory;
-  }
+  if (!started) return report_no_memory_for_price();
   if (const ExitCode status = find_separator_line(run, outcome.in_utf16); status != ExitCode::ok) {
     return status;
   }
   outcome.separator = run.separator;
   outcome.header_date = run.header_date;
   if (run.separator == 0) return ExitCode::ok;
-  if (!start_line_masks(run.reader, run.separator)) {
-    console::put_line(msg::no_memory_for_price);
-    return ExitCode::no_memory;
-  }
+  if (!start_line_masks(run.reader, run.separator)) return report_no_memory_for_price();
   if (const ExitCode status = run_line_loop(run); status != ExitCode::ok) return status;
   outcome.totals = run.totals;
   findings = run.findings;
@@ -440,10 +433,7 @@ ExitCode create_temp_file(const std::string& price_filename) {
   }
 
   OutputFile count_file;
-  if (!reserve_output_buffer(count_file)) {
-    console::put_line(msg::no_memory_for_price);
-    return ExitCode::no_memory;
-  }
+  if (!reserve_output_buffer(count_file)) return report_no_memory_for_price();
   // The count file is written aside and put in place by the update, whole or not at all.
   PendingOutput pending;
   const int error = open_pending_output(tmp_filename, pending, count_file);

@@ -12,6 +12,11 @@ ExitCode report_no_memory() {
   return ExitCode::no_memory;
 }
 
+ExitCode report_no_memory_for_price() {
+  console::put_line(msg::no_memory_for_price);
+  return ExitCode::no_memory;
+}
+
 void report_open_failed(std::string_view name, int error) {
   console::report(msg::open_failed, {name, name}, error);
 }

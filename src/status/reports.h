@@ -14,6 +14,10 @@ namespace pricetrack {
 // The memory message on standard error; returns no_memory.
 ExitCode report_no_memory();
 
+// The memory message of a price list's reading, on standard output with the run's other lines;
+// returns no_memory.
+ExitCode report_no_memory_for_price();
+
 // The file `name` did not open: the message naming it, and the system's text for `error`.
 void report_open_failed(std::string_view name, int error);
 
