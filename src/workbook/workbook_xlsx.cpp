@@ -8,8 +8,6 @@
 namespace pricetrack::workbook {
 namespace {
 
-constexpr std::size_t max_small_part = 64u << 20;
-
 struct Relationship {
   std::string id;
   std::string target;  // the part's full name in the archive
