@@ -336,6 +336,24 @@ std::string count_file_origin(const std::string& count_file_name) {
   }
 }
 
+// Asks before an existing count file of that name is replaced: ok with `replace` telling
+// whether to go on.
+ExitCode confirm_replacing(const std::string& count_file_name, bool& replace) {
+  replace = true;
+  fs::File existing;
+  if (fs::open_for_reading(count_file_name, existing) != 0) return ExitCode::ok;
+  return confirm_overwrite(count_file_name, replace, count_file_origin(count_file_name));
+}
+
+// Opens the count file aside, to be put in place by the update, whole or not at all.
+ExitCode open_count_file(const std::string& count_file_name, PendingOutput& pending, OutputFile& count_file) {
+  if (!reserve_output_buffer(count_file)) return report_no_memory_for_price();
+  if (const int error = open_pending_output(count_file_name, pending, count_file); error != 0) {
+    return report_with_hint(msg::open_count_file_failed, {count_file_name, count_file_name}, error);
+  }
+  return ExitCode::ok;
+}
+
 // Ends a run that stopped in the line loop: what was written is dropped with its temporary file.
 ExitCode stop_run(OutputFile& count_file, ExitCode status) {
   close_output(count_file);
@@ -408,16 +426,8 @@ ExitCode create_temp_file(const std::string& price_filename) {
     return status;
   }
 
-  {
-    fs::File existing;
-    if (fs::open_for_reading(tmp_filename, existing) == 0) {
-      bool replace = false;
-      if (const ExitCode status = confirm_overwrite(tmp_filename, replace, count_file_origin(tmp_filename));
-          !replace) {
-        return status;
-      }
-    }
-  }
+  bool replace = true;
+  if (const ExitCode status = confirm_replacing(tmp_filename, replace); !replace) return status;
 
   // A workbook's sheet is read before the count file is opened: a sheet that cannot be read
   // whole leaves everything on disk as it was.
@@ -433,11 +443,10 @@ ExitCode create_temp_file(const std::string& price_filename) {
   }
 
   OutputFile count_file;
-  if (!reserve_output_buffer(count_file)) return report_no_memory_for_price();
-  // The count file is written aside and put in place by the update, whole or not at all.
   PendingOutput pending;
-  const int error = open_pending_output(tmp_filename, pending, count_file);
-  if (error != 0) return report_with_hint(msg::open_count_file_failed, {tmp_filename, tmp_filename}, error);
+  if (const ExitCode status = open_count_file(tmp_filename, pending, count_file); status != ExitCode::ok) {
+    return status;
+  }
 
   if (input.workbook != nullptr) {
     write_text(count_file, workbook_lines);

@@ -63,12 +63,19 @@ bool next_code_point(std::string_view text, std::size_t& at, char32_t& code_poin
   return true;
 }
 
+// No character is written in more bytes than it is read from, so the text is converted in
+// place behind `out`'s end and cut to what was written, without a call per byte.
 bool append_converted(std::string_view utf8, NamesCharset charset, std::string& out) {
+  const std::size_t base = out.size();
+  out.resize(base + utf8.size());
+  char* const first = out.data() + base;
+  char* written = first;
   std::size_t at = 0;
+  bool converted = true;
   while (at < utf8.size()) {
     const auto lead = static_cast<unsigned char>(utf8[at]);
     if (lead < 0x80) {
-      out.push_back(static_cast<char>(lead));
+      *written++ = static_cast<char>(lead);
       ++at;
       continue;
     }
@@ -77,23 +84,31 @@ bool append_converted(std::string_view utf8, NamesCharset charset, std::string& 
       const auto next = static_cast<unsigned char>(utf8[at + 1]);
       const unsigned code_point = ((lead & 0x1Fu) << 6) | (next & 0x3Fu);
       if ((next & 0xC0) == 0x80 && code_point >= 0x410 && code_point <= 0x44F) {
-        out.push_back(static_cast<char>(0xC0 + (code_point - 0x410)));
+        *written++ = static_cast<char>(0xC0 + (code_point - 0x410));
         at += 2;
         continue;
       }
     }
     const std::size_t start = at;
     char32_t code_point = 0;
-    if (!next_code_point(utf8, at, code_point)) return false;
+    if (!next_code_point(utf8, at, code_point)) {
+      converted = false;
+      break;
+    }
     if (code_point < 0x80 || charset == NamesCharset::utf8) {
-      out.append(utf8.substr(start, at - start));
+      std::memcpy(written, utf8.data() + start, at - start);
+      written += at - start;
       continue;
     }
     const unsigned char byte = cp1251_byte(code_point);
-    if (byte == 0) return false;
-    out.push_back(static_cast<char>(byte));
+    if (byte == 0) {
+      converted = false;
+      break;
+    }
+    *written++ = static_cast<char>(byte);
   }
-  return true;
+  out.resize(base + static_cast<std::size_t>(written - first));
+  return converted;
 }
 
 void append_digits(std::string& out, unsigned value, int width) {

@@ -243,14 +243,13 @@ bool read_double(std::string_view text, double& value) {
 }
 
 // Turns the value text of a finished cell into its value in `row`.
-void finish_cell(SheetScan& scan, const PendingCell& pending, SheetRow& row) {
+void finish_cell(SheetScan& scan, const PendingCell& pending, std::string_view value, SheetRow& row) {
   const Workbook& workbook = *scan.workbook;
   if (!row.cells.empty() && row.cells.back().column >= pending.column) return;
   CellValue cell;
   cell.column = static_cast<std::uint32_t>(pending.column);
   std::size_t text_start = std::string::npos;
   const std::string_view type = pending.type;
-  const std::string& value = scan.cell_text;
   if (pending.inline_text || type == "str" || type == "e") {
     cell.kind = type == "e" ? CellKind::error : CellKind::text;
     text_start = row.texts.size();
@@ -283,29 +282,61 @@ void finish_cell(SheetScan& scan, const PendingCell& pending, SheetRow& row) {
   row.text_starts.push_back(text_start);
 }
 
-// Reads the cell whose start tag is current, up to its end tag.
-WorkbookStatus read_cell(SheetScan& scan, SheetRow& row, std::uint64_t& next_column) {
-  Workbook& workbook = *scan.workbook;
-  XmlReader& xml = scan.xml;
-  PendingCell pending;
+// What a cell's start tag says: its column (the next one when it has no reference), type and
+// style. The attributes are read the same way whichever path took the tag.
+WorkbookStatus start_pending_cell(SheetScan& scan, const std::string_view* reference, const std::string_view* type,
+                                  const std::string_view* style, PendingCell& pending, std::uint64_t& next_column) {
   pending.column = next_column;
-  if (const std::string_view* reference = xml_attribute(xml, "r")) {
+  if (reference != nullptr) {
     std::uint64_t column = 0, row_number = 0;
     bool has_row = false;
     if (!parse_reference(*reference, column, row_number, has_row)) {
-      workbook.problem.part = scan.entry.entry->name;
+      scan.workbook->problem.part = scan.entry.entry->name;
       return WorkbookStatus::xml_broken;
     }
     pending.column = column;
   }
   if (pending.column >= max_sheet_columns) return WorkbookStatus::too_many_columns;
   next_column = pending.column + 1;
-  if (const std::string_view* type = xml_attribute(xml, "t"); type != nullptr && type->size() < sizeof pending.type_bytes) {
+  if (type != nullptr && type->size() < sizeof pending.type_bytes) {
     type->copy(pending.type_bytes, type->size());
     pending.type = std::string_view(pending.type_bytes, type->size());
   }
-  if (const std::string_view* style = xml_attribute(xml, "s")) read_unsigned(*style, pending.style);
+  if (style != nullptr) read_unsigned(*style, pending.style);
   pending.inline_text = pending.type == "inlineStr";
+  return WorkbookStatus::ok;
+}
+
+// A cell the XML reader took whole (see take_simple_cell): the same value the plain events of
+// its bytes give in read_cell.
+WorkbookStatus read_simple_cell(SheetScan& scan, const XmlSimpleCell& simple, SheetRow& row,
+                                std::uint64_t& next_column) {
+  const std::string_view* found[3] = {};  // r, s, t
+  for (std::size_t i = 0; i < simple.attribute_count; ++i) {
+    const char name = simple.attributes[i].name[0];
+    found[name == 'r' ? 0 : name == 's' ? 1 : 2] = &simple.attributes[i].value;
+  }
+  PendingCell pending;
+  if (WorkbookStatus status = start_pending_cell(scan, found[0], found[2], found[1], pending, next_column);
+      status != WorkbookStatus::ok) {
+    return status;
+  }
+  // An inline string's text is in <is>; its <v> is no part of it.
+  pending.has_value = !pending.inline_text;
+  finish_cell(scan, pending, pending.inline_text ? std::string_view{} : simple.value, row);
+  return WorkbookStatus::ok;
+}
+
+// Reads the cell whose start tag is current, up to its end tag.
+WorkbookStatus read_cell(SheetScan& scan, SheetRow& row, std::uint64_t& next_column) {
+  Workbook& workbook = *scan.workbook;
+  XmlReader& xml = scan.xml;
+  PendingCell pending;
+  if (WorkbookStatus status = start_pending_cell(scan, xml_attribute(xml, "r"), xml_attribute(xml, "t"),
+                                                 xml_attribute(xml, "s"), pending, next_column);
+      status != WorkbookStatus::ok) {
+    return status;
+  }
   scan.cell_text.clear();
   const std::uint32_t cell_depth = xml.depth;
   bool collecting = false;
@@ -331,7 +362,7 @@ WorkbookStatus read_cell(SheetScan& scan, SheetRow& row, std::uint64_t& next_col
       return WorkbookStatus::xml_broken;
     }
   }
-  finish_cell(scan, pending, row);
+  finish_cell(scan, pending, scan.cell_text, row);
   return WorkbookStatus::ok;
 }
 
@@ -355,7 +386,14 @@ WorkbookStatus read_row(SheetScan& scan, SheetRow& row) {
   scan.last_row = static_cast<std::int64_t>(number);
   const std::uint32_t row_depth = xml.depth;
   std::uint64_t next_column = 0;
+  XmlSimpleCell simple;
   for (;;) {
+    if (scan.simple_cells && take_simple_cell(xml, row_depth, simple)) {
+      if (WorkbookStatus status = read_simple_cell(scan, simple, row, next_column); status != WorkbookStatus::ok) {
+        return status;
+      }
+      continue;
+    }
     if (WorkbookStatus status = next_part_event(workbook, scan.entry, xml); status != WorkbookStatus::ok) return status;
     if (xml.event == XmlEvent::end && xml.depth == row_depth) break;
     if (xml.event == XmlEvent::finished) return WorkbookStatus::xml_broken;

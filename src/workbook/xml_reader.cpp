@@ -424,6 +424,70 @@ XmlStatus next_xml_event(XmlReader& reader) {
   }
 }
 
+namespace {
+
+// The attributes of a simple cell's start tag from just after "<c" to its '>'; null when the
+// tag is of any other shape.
+const char* simple_cell_attributes(const char* at, const char* end, XmlSimpleCell& cell) {
+  cell.attribute_count = 0;
+  for (;;) {
+    const char* const before = at;
+    while (at < end && is_space(*at)) ++at;
+    if (at == end) return nullptr;
+    if (*at == '>') return at + 1;
+    if (at == before || end - at < 4 || cell.attribute_count == 3) return nullptr;
+    const char name = *at;
+    if ((name != 'r' && name != 's' && name != 't') || at[1] != '=' || (at[2] != '"' && at[2] != '\'')) {
+      return nullptr;
+    }
+    for (std::size_t i = 0; i < cell.attribute_count; ++i) {
+      if (cell.attributes[i].name[0] == name) return nullptr;
+    }
+    const char quote = at[2];
+    const char* value = at + 3;
+    const char* value_end = value;
+    while (value_end < end && *value_end != quote) {
+      if (byte_classes.attribute_special[static_cast<unsigned char>(*value_end)]) return nullptr;
+      ++value_end;
+    }
+    if (value_end == end) return nullptr;
+    cell.attributes[cell.attribute_count++] = {std::string_view(at, 1), std::string_view(value, value_end - value)};
+    at = value_end + 1;
+  }
+}
+
+bool starts_with(const char* at, const char* end, std::string_view prefix) {
+  return static_cast<std::size_t>(end - at) >= prefix.size() && std::memcmp(at, prefix.data(), prefix.size()) == 0;
+}
+
+}  // namespace
+
+bool take_simple_cell(XmlReader& reader, std::uint32_t parent_depth, XmlSimpleCell& cell) {
+  if (reader.status != XmlStatus::ok || (reader.event == XmlEvent::start && reader.self_closing)) return false;
+  const bool closing = reader.event == XmlEvent::end;
+  const std::uint32_t depth = reader.depth - (closing ? 1 : 0);
+  if (depth == 0 || depth != parent_depth || depth + 2 >= max_xml_depth) return false;
+  const char* const start = reader.buffer.data() + reader.position;
+  const char* const end = reader.buffer.data() + reader.filled;
+  if (end - start < 3 || start[0] != '<' || start[1] != 'c') return false;
+  const char* at = simple_cell_attributes(start + 2, end, cell);
+  if (at == nullptr || !starts_with(at, end, "<v>")) return false;
+  at += 3;
+  const char* const value = at;
+  while (at < end && *at != '<') {
+    if (byte_classes.text_special[static_cast<unsigned char>(*at)]) return false;
+    ++at;
+  }
+  if (!starts_with(at, end, "</v></c>")) return false;
+  cell.value = std::string_view(value, static_cast<std::size_t>(at - value));
+  if (closing) close_element(reader);
+  reader.position = static_cast<std::size_t>(at + 8 - reader.buffer.data());
+  reader.event = XmlEvent::text;
+  reader.text = {};
+  reader.self_closing = false;
+  return true;
+}
+
 const std::string_view* xml_attribute(const XmlReader& reader, std::string_view name) {
   for (const XmlAttribute& attribute : reader.attributes) {
     if (attribute.name == name) return &attribute.value;

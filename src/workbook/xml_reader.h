@@ -75,6 +75,23 @@ const std::string_view* xml_attribute(const XmlReader& reader, std::string_view 
 // Skips the rest of the element whose start event is current, its end event included.
 XmlStatus skip_xml_element(XmlReader& reader);
 
+// A cell in the shape machine-written sheet XML gives nearly every cell, taken whole:
+// <c r="B17" s="3" t="s"><v>123</v></c>.
+struct XmlSimpleCell {
+  XmlAttribute attributes[3];  // r, s and t in document order, each at most once
+  std::size_t attribute_count = 0;
+  std::string_view value;      // the text of <v>, which needs no decoding
+};
+
+// Performance-critical: guarded by XmlSimpleCellTest (tests/workbook/xml_reader_test.cpp) and
+// the fuzz target fuzz_xml_reader, which compare it with the events of the same bytes.
+// When the bytes already read begin, at depth `parent_depth`, with a cell of exactly that shape
+// (unprefixed names; values and text without references, CR or, in values, tab and LF), consumes
+// it and returns true: the reader then stands where the cell's end event would have left it,
+// with an empty text event current, and `cell` stays valid until the next call. Otherwise
+// false, and nothing has changed; the plain events read the cell.
+bool take_simple_cell(XmlReader& reader, std::uint32_t parent_depth, XmlSimpleCell& cell);
+
 // Decodes the entities and character references of `raw` into `out` (appending); false when
 // one is unknown or names no character.
 bool decode_xml_text(std::string_view raw, std::string& out);

@@ -1,6 +1,6 @@
 // Any bytes as an XML document: its events read once from the whole document and once from
 // pieces of a few bytes must be the same, end the same way, nest within the depth cap, and
-// end every element they start.
+// end every element they start; taking the common cells whole must not change them.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -32,14 +32,28 @@ struct Events {
   std::string log;  // events with their names, attributes and texts, texts joined
 };
 
-Events read_events(std::string_view bytes, std::size_t piece) {
+Events read_events(std::string_view bytes, std::size_t piece, bool take_cells = false) {
   Source source{bytes, 0, piece};
   XmlReader reader;
   start_xml_reader(reader, pricetrack::BlockProducer{fill, &source});
   Events events;
   std::vector<std::string> open;
   std::string text;
+  XmlSimpleCell cell;
   for (;;) {
+    const std::uint32_t depth = reader.depth - (reader.event == XmlEvent::end ? 1 : 0);
+    if (take_cells && reader.event != XmlEvent::finished && take_simple_cell(reader, depth, cell)) {
+      if (!text.empty()) events.log += "T" + text + '\0';
+      text.clear();
+      events.log += std::string("Sc") + '\0';
+      for (std::size_t i = 0; i < cell.attribute_count; ++i) {
+        events.log += "A" + std::string(cell.attributes[i].name) + '=' + std::string(cell.attributes[i].value) + '\0';
+      }
+      events.log += std::string("Sv") + '\0';
+      if (!cell.value.empty()) events.log += "T" + std::string(cell.value) + '\0';
+      events.log += std::string("Ev") + '\0' + "Ec" + '\0';
+      continue;
+    }
     events.status = next_xml_event(reader);
     if (events.status != XmlStatus::ok) break;
     if (reader.event == XmlEvent::text) {
@@ -75,5 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Events whole = read_events(bytes, size + 1);
   const Events pieces = read_events(bytes, 1 + size % 7);
   if (whole.status != pieces.status || whole.log != pieces.log) fuzz::fail("the events depend on where a piece ends");
+  const Events taken = read_events(bytes, 1 + size % 5, true);
+  if (taken.status != whole.status || taken.log != whole.log) fuzz::fail("taking cells whole changed the events");
   return 0;
 }

@@ -1,0 +1,173 @@
+// The XML reader's cell fast path against its plain events: on generated sheet XML, and on the
+// same documents with bytes cut, doubled and replaced, taking cells whole must give the same
+// cells and attributes, and end the same way, as reading every event.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+
+#include "workbook/xml_reader.h"
+
+namespace {
+
+using namespace pricetrack::workbook;
+
+struct Source {
+  std::string_view bytes;
+  std::size_t at = 0;
+  std::size_t piece = 0;
+};
+
+long long fill(void* context, char* buffer, std::size_t size) {
+  auto& source = *static_cast<Source*>(context);
+  const std::size_t count = std::min({size, source.piece, source.bytes.size() - source.at});
+  source.bytes.copy(buffer, count, source.at);
+  source.at += count;
+  return static_cast<long long>(count);
+}
+
+struct Reading {
+  XmlStatus status = XmlStatus::ok;
+  std::string log;
+  std::size_t taken = 0;  // cells the fast path took
+};
+
+void log_line(std::string& log, char kind, std::string_view name, std::string_view value = {}) {
+  log.push_back(kind);
+  log.append(name);
+  if (kind == 'A') log.push_back('=');
+  log.append(value);
+  log.push_back('\n');
+}
+
+// The events as the log tells them, a taken cell as the events its bytes make; texts of one
+// run joined, since the plain reader may cut a text where a block ends.
+Reading read_document(std::string_view bytes, std::size_t piece, bool take_cells) {
+  Source source{bytes, 0, piece};
+  XmlReader reader;
+  start_xml_reader(reader, pricetrack::BlockProducer{fill, &source});
+  Reading reading;
+  std::string text;
+  auto flush = [&]() {
+    if (!text.empty()) log_line(reading.log, 'T', text);
+    text.clear();
+  };
+  XmlSimpleCell cell;
+  for (;;) {
+    const std::uint32_t depth = reader.depth - (reader.event == XmlEvent::end ? 1 : 0);
+    if (take_cells && reader.event != XmlEvent::finished && take_simple_cell(reader, depth, cell)) {
+      ++reading.taken;
+      flush();
+      reading.log += "Sc\n";
+      for (std::size_t i = 0; i < cell.attribute_count; ++i) {
+        log_line(reading.log, 'A', cell.attributes[i].name, cell.attributes[i].value);
+      }
+      reading.log += "Sv\n";
+      if (!cell.value.empty()) log_line(reading.log, 'T', cell.value);
+      reading.log += "Ev\nEc\n";
+      continue;
+    }
+    reading.status = next_xml_event(reader);
+    if (reading.status != XmlStatus::ok) break;
+    if (reader.event == XmlEvent::text) {
+      text.append(reader.text);
+      continue;
+    }
+    flush();
+    if (reader.event == XmlEvent::finished) break;
+    if (reader.event == XmlEvent::start) {
+      log_line(reading.log, 'S', reader.name);
+      for (const XmlAttribute& attribute : reader.attributes) {
+        log_line(reading.log, 'A', attribute.name, attribute.value);
+      }
+    } else {
+      log_line(reading.log, 'E', reader.name);
+    }
+  }
+  return reading;
+}
+
+// A sheet whose cells come in the shapes writers use, the simple one most often.
+std::string generated_sheet(std::mt19937& random, int rows) {
+  static const char* const shapes[] = {
+      "<c r=\"B#\" s=\"3\" t=\"s\"><v>12</v></c>",
+      "<c r=\"C#\"><v>-1.5E+3</v></c>",
+      "<c r='D#' t='str'><v>a &amp; b</v></c>",
+      "<c r=\"E#\" t=\"inlineStr\"><is><t>x</t></is></c>",
+      "<c r=\"F#\"/>",
+      "<c r=\"G#\" s=\"1\"><f>A1</f><v>2</v></c>",
+      "<c  t=\"n\"   r=\"H#\" ><v></v></c>",
+      "<x:c r=\"I#\"><x:v>3</x:v></x:c>",
+      "<c r=\"J#\" cm=\"1\"><v>4</v></c>",
+      "<c r=\"K#\"><v>5</v ></c>",
+      "<c r=\"L#\"><v>line\r\n</v></c>",
+      "<c r=\"M#\" t=\"e\"><v>#N/A</v></c>\n  ",
+      "<c r=\"N#\" r=\"O#\"><v>6</v></c>",
+      "<c r=\"P#\" s=\"a\tb\"><v>7</v></c>",
+  };
+  std::string xml = "<?xml version=\"1.0\"?>\n<worksheet><sheetData>";
+  for (int row = 1; row <= rows; ++row) {
+    xml += "<row r=\"" + std::to_string(row) + "\">";
+    const int cells = static_cast<int>(random() % 8);
+    for (int i = 0; i < cells; ++i) {
+      const std::size_t shape = random() % 3 == 0 ? random() % std::size(shapes) : 0;
+      std::string cell = shapes[shape];
+      cell.replace(cell.find('#'), 1, std::to_string(row));
+      xml += cell;
+    }
+    xml += "</row>";
+  }
+  xml += "</sheetData></worksheet>\n";
+  return xml;
+}
+
+void expect_same_reading(const std::string& xml, const char* what) {
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, xml.size() + 1}) {
+    const Reading plain = read_document(xml, piece, false);
+    const Reading taking = read_document(xml, piece, true);
+    ASSERT_EQ(plain.status, taking.status) << what << ", pieces of " << piece;
+    ASSERT_EQ(plain.log, taking.log) << what << ", pieces of " << piece;
+  }
+}
+
+TEST(XmlSimpleCellTest, GeneratedSheetsReadAsTheirEvents) {
+  std::mt19937 random(23);
+  for (int round = 0; round < 20; ++round) {
+    const std::string xml = generated_sheet(random, 1 + round * 10);
+    expect_same_reading(xml, "generated");
+  }
+  // The common shape is what the fast path is for: it must take it.
+  std::mt19937 again(23);
+  const std::string xml = generated_sheet(again, 200);
+  EXPECT_GT(read_document(xml, xml.size() + 1, true).taken, 200u);
+}
+
+TEST(XmlSimpleCellTest, DamagedSheetsReadAsTheirEvents) {
+  std::mt19937 random(7);
+  const std::string source = generated_sheet(random, 40);
+  static const char bytes[] = "<>/\"'=&;crstv \r\n\t0A";
+  for (int round = 0; round < 3000; ++round) {
+    std::string xml = source;
+    for (int change = 0, changes = 1 + static_cast<int>(random() % 3); change < changes; ++change) {
+      const std::size_t at = random() % xml.size();
+      switch (random() % 3) {
+        case 0: xml.erase(at, 1 + random() % 4); break;
+        case 1: xml.insert(at, xml.substr(at, 1 + random() % 8)); break;
+        default: xml[at] = bytes[random() % (sizeof bytes - 1)]; break;
+      }
+    }
+    expect_same_reading(xml, "damaged");
+  }
+}
+
+TEST(XmlSimpleCellTest, NestingAtTheCapIsRefusedAsByTheEvents) {
+  std::string xml;
+  for (std::uint32_t i = 0; i + 1 < max_xml_depth; ++i) xml += "<row>";
+  xml += "<c r=\"A1\"><v>1</v></c>";
+  for (std::uint32_t i = 0; i + 1 < max_xml_depth; ++i) xml += "</row>";
+  expect_same_reading(xml, "deep");
+  EXPECT_NE(read_document(xml, xml.size() + 1, false).status, XmlStatus::ok);
+}
+
+}  // namespace
