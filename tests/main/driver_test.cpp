@@ -58,7 +58,7 @@ Outcome run(std::vector<std::string> words, ExitCode command_result = ExitCode::
 
 std::string usage() {
   testing::internal::CaptureStdout();
-  print_help("pt", 0);
+  print_help("pt", HelpFile::left_out);
   return testing::internal::GetCapturedStdout();
 }
 
