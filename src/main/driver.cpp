@@ -102,7 +102,7 @@ ExitCode run_command_line(std::span<const std::string> argv, const CommandEntryP
       return ExitCode::bad_input;
     }
     if (const ExitCode status = report_ignored_words(argv); status != ExitCode::ok) return status;
-    return commands.create_temp_file(argv[2]);
+    return commands.count_price_list(argv[2]);
   }
   if (begins_with(command, "-a") || command == "--average") {
     return run_file_list_command(argv, commands, ".adat");

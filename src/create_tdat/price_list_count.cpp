@@ -2,7 +2,7 @@
 // category and subcategory with the total quantity of its items.
 // Performance-critical: benchmark changes; the item paths (the 128-byte window, field by field)
 // are guarded by ItemFields.EveryReadingPathCountsWhatThePlainRuleCounts.
-#include "create_tdat/create_temp_file.h"
+#include "create_tdat/price_list_count.h"
 
 #include <algorithm>
 #include <limits>
@@ -406,7 +406,7 @@ void report_unreadable_list(const PriceListOutcome& outcome) {
   }
 }
 
-ExitCode create_temp_file(const std::string& price_filename) {
+ExitCode count_price_list(const std::string& price_filename) {
   console::print(Stream::out, msg::processing_file, {price_filename});
 
   PriceInput input;
