@@ -2,20 +2,21 @@
 // through the reading of `-o`, so that what it shows is what the count does, and prints the
 // separator, the count of each kind of line, the count-file lines and every warning with its
 // places. It neither reads nor creates files.dat and takes no lock.
+#include "check/check_price_list.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <string>
 #include <string_view>
 
 #include "create_tdat/price_findings.h"
 #include "create_tdat/price_list_reading.h"
 #include "files_functions/near_names.h"
-#include "main/commands.h"
-#include "main/exit_code.h"
 #include "messages/messages.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/output_file.h"
+#include "status/exit_code.h"
+#include "status/reports.h"
 #include "workbook/price_workbook.h"
 
 namespace pricetrack {
@@ -122,10 +123,7 @@ ExitCode check_price_list(const std::string& price_filename) {
 
   std::string count_lines;
   OutputFile count_file;
-  if (open_output_in_memory(count_lines, count_file) != 0) {
-    console::put_line(msg::no_memory_for_price);
-    return ExitCode::no_memory;
-  }
+  if (open_output_in_memory(count_lines, count_file) != 0) return report_no_memory_for_price();
   PriceFindings findings;
   PriceListOutcome outcome;
   std::string workbook_lines;
@@ -145,8 +143,7 @@ ExitCode check_price_list(const std::string& price_filename) {
     return ExitCode::bad_input;
   }
   if (close_output(count_file) != 0) {
-    console::report(msg::no_memory, ENOMEM);
-    return ExitCode::no_memory;
+    return report_no_memory();
   }
   if (input.workbook != nullptr) count_lines = std::move(workbook_lines);
 

@@ -1,6 +1,8 @@
 // The `-a` and `-c` commands: the inputs of the file list merged by name, written as the next
 // average file N.adat (the mean of each name's non-zero values) or result table N.csv (every
 // value, one column per input file).
+#include "create_result/create_result.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <span>
@@ -9,12 +11,12 @@
 #include "create_result/merge.h"
 #include "files_functions/files_functions.h"
 #include "keyed_files/keyed_files.h"
-#include "main/commands.h"
 #include "messages/messages.h"
 #include "overwrite/overwrite_question.h"
 #include "platform/console.h"
 #include "platform/output_file.h"
 #include "run_log/run_log.h"
+#include "status/reports.h"
 #include "system_file/system_file.h"
 
 namespace pricetrack {
@@ -68,11 +70,6 @@ void write_records(const MergeTable& table, OutputOrder& order, OutputFile& outp
   }
 }
 
-ExitCode report_no_memory() {
-  console::report(msg::no_memory, ENOMEM);
-  return ExitCode::no_memory;
-}
-
 // The run's line in the run log: the file written and every file read, as they opened.
 void log_merge_run(const MergeTable& table, const FileChain& chain, const std::string& written) {
   std::vector<std::string> inputs;
@@ -117,16 +114,10 @@ ExitCode write_output(const MergeTable& table, const FileChain& chain, std::stri
   }
   PendingOutput pending;
   const int error = open_pending_output(tmp_filename, pending, output);
-  if (error != 0) {
-    console::report(msg::open_failed, {tmp_filename, tmp_filename}, error);
-    print_access_hint(error);
-    return ExitCode::output_failed;
-  }
+  if (error != 0) return report_with_hint(msg::open_failed, {tmp_filename, tmp_filename}, error);
   write_records(table, order, output);
   if (const int error = close_output_durably(output); error != 0) {
-    console::report(msg::write_failed, error);
-    print_access_hint(error);
-    return ExitCode::output_failed;
+    return report_with_hint(msg::write_failed, error);
   }
   if (const ExitCode status = update_system_file(system_file, key, pending); status != ExitCode::ok) {
     return status;

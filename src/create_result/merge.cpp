@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -16,6 +15,7 @@
 #include "messages/messages.h"
 #include "platform/console.h"
 #include "platform/large_memory.h"
+#include "status/reports.h"
 
 namespace pricetrack {
 namespace {
@@ -180,9 +180,17 @@ bool find_record(MergeTable& table, std::string_view name, std::uint32_t previou
   }
 }
 
-ExitCode report_no_memory() {
-  console::report(msg::no_memory, ENOMEM);
-  return ExitCode::no_memory;
+// The value of file `slot` counted into a name's average: a second line of the name in the same
+// file replaces the first one's value.
+inline void add_to_average(AverageSlot& average, std::int32_t slot, std::int32_t value) {
+  if (average.last_file == slot) {
+    average.sum -= average.last_value;
+    average.nonzero -= average.last_value != 0 ? 1 : 0;
+  }
+  average.sum += value;
+  average.nonzero += value != 0 ? 1 : 0;
+  average.last_file = slot;
+  average.last_value = value;
 }
 
 inline void file_value(MergeTable& table, std::uint32_t record, std::int32_t slot, std::int32_t value) {
@@ -190,15 +198,7 @@ inline void file_value(MergeTable& table, std::uint32_t record, std::int32_t slo
     value_at(table, record, static_cast<std::size_t>(slot)) = value;
     return;
   }
-  AverageSlot& average = table.averages[record];
-  if (average.last_file == slot) {
-    average.sum -= average.last_value;
-    if (average.last_value != 0) --average.nonzero;
-  }
-  average.sum += value;
-  if (value != 0) ++average.nonzero;
-  average.last_file = slot;
-  average.last_value = value;
+  add_to_average(table.averages[record], slot, value);
 }
 
 // Bits set in every byte of a little-endian word that is not a digit, and maybe in the bytes
@@ -224,16 +224,10 @@ inline std::size_t read_plain_digits(const char* text, std::size_t available, st
     const bool ends_within_word =
         digits < 8 || available == 8 || static_cast<unsigned char>(text[8]) - unsigned{'0'} >= 10;
     if (digits == 0 || !ends_within_word) return 0;
-    // Right-align the digits in an eight-digit field padded with zeros, then combine pairs,
-    // fours and eights of digits by multiplication.
+    // Right-align the digits in an eight-digit field padded with zeros.
     word <<= 8 * (8 - digits);
     if (digits < 8) word |= zeros >> (8 * digits);
-    word -= zeros;
-    word = word * 10 + (word >> 8);
-    word = (((word & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
-            (((word >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
-           32;
-    value = static_cast<std::int32_t>(word);
+    value = static_cast<std::int32_t>(eight_digits_value(word - zeros));
     return digits;
   }
   return 0;
@@ -317,14 +311,9 @@ inline bool read_usual_line(const rawdata& known, const char* line, const char* 
     ++feed;
   }
   if (feed >= end || !same_start_bytes(line, known.usual_start(), usual_length)) return false;
-  // The digits right-aligned in eight places, then pairs, fours and eights combined; the bytes
-  // after them, and any borrow out of those, are shifted out.
-  word = (word - zeros) << (8 * (8 - count));
-  word = word * 10 + (word >> 8);
-  word = (((word & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
-          (((word >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
-         32;
-  value = static_cast<std::int32_t>(word);
+  // The digits right-aligned in eight places; the bytes after them, and any borrow out of
+  // those, are shifted out.
+  value = static_cast<std::int32_t>(eight_digits_value((word - zeros) << (8 * (8 - count))));
   next_line = feed + 1;
   return true;
 }
@@ -359,15 +348,7 @@ template <MergeKind kind>
     if constexpr (kind == MergeKind::table) {
       tiles[guess >> tile_shift][column + (guess & in_tile)] = value;
     } else {
-      AverageSlot& average = averages[guess];
-      if (average.last_file == slot) {
-        average.sum -= average.last_value;
-        average.nonzero -= average.last_value != 0 ? 1 : 0;
-      }
-      average.sum += value;
-      average.nonzero += value != 0 ? 1 : 0;
-      average.last_file = slot;
-      average.last_value = value;
+      add_to_average(averages[guess], slot, value);
     }
     record = guess;
     guess = next[guess];

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "files_functions/files_functions.h"
-#include "main/exit_code.h"
 #include "platform/line_reader.h"
+#include "status/exit_code.h"
 
 namespace pricetrack {
 

@@ -2,8 +2,9 @@
 // category and subcategory with the total quantity of its items.
 // Performance-critical: benchmark changes; the item paths (the 128-byte window, field by field)
 // are guarded by ItemFields.EveryReadingPathCountsWhatThePlainRuleCounts.
+#include "create_tdat/create_temp_file.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <limits>
 #include <new>
 #include <string>
@@ -14,15 +15,14 @@
 #include "create_tdat/price_findings.h"
 #include "create_tdat/price_list_reading.h"
 #include "create_tdat/sections.h"
-#include "files_functions/files_functions.h"
 #include "files_functions/near_names.h"
-#include "main/commands.h"
 #include "messages/messages.h"
 #include "overwrite/overwrite_question.h"
 #include "platform/console.h"
 #include "platform/line_reader.h"
 #include "platform/output_file.h"
 #include "run_log/run_log.h"
+#include "status/reports.h"
 #include "system_file/system_file.h"
 #include "workbook/price_workbook.h"
 
@@ -68,8 +68,7 @@ ExitCode read_price_line(PriceRun& run, Line& line, bool& more) {
       more = false;
       return ExitCode::ok;
     case ReadResult::no_memory:
-      console::put_line(msg::no_memory_for_price);
-      return ExitCode::no_memory;
+      return report_no_memory_for_price();
     case ReadResult::error:
       break;
   }
@@ -348,14 +347,9 @@ ExitCode confirm_replacing(const std::string& count_file_name, bool& replace) {
 
 // Opens the count file aside, to be put in place by the update, whole or not at all.
 ExitCode open_count_file(const std::string& count_file_name, PendingOutput& pending, OutputFile& count_file) {
-  if (!reserve_output_buffer(count_file)) {
-    console::put_line(msg::no_memory_for_price);
-    return ExitCode::no_memory;
-  }
+  if (!reserve_output_buffer(count_file)) return report_no_memory_for_price();
   if (const int error = open_pending_output(count_file_name, pending, count_file); error != 0) {
-    console::report(msg::open_count_file_failed, {count_file_name, count_file_name}, error);
-    print_access_hint(error);
-    return ExitCode::output_failed;
+    return report_with_hint(msg::open_count_file_failed, {count_file_name, count_file_name}, error);
   }
   return ExitCode::ok;
 }
@@ -371,20 +365,14 @@ ExitCode stop_run(OutputFile& count_file, ExitCode status) {
 namespace {
 
 ExitCode read_started_list(PriceRun& run, bool started, PriceFindings& findings, PriceListOutcome& outcome) {
-  if (!started) {
-    console::put_line(msg::no_memory_for_price);
-    return ExitCode::no_memory;
-  }
+  if (!started) return report_no_memory_for_price();
   if (const ExitCode status = find_separator_line(run, outcome.in_utf16); status != ExitCode::ok) {
     return status;
   }
   outcome.separator = run.separator;
   outcome.header_date = run.header_date;
   if (run.separator == 0) return ExitCode::ok;
-  if (!start_line_masks(run.reader, run.separator)) {
-    console::put_line(msg::no_memory_for_price);
-    return ExitCode::no_memory;
-  }
+  if (!start_line_masks(run.reader, run.separator)) return report_no_memory_for_price();
   if (const ExitCode status = run_line_loop(run); status != ExitCode::ok) return status;
   outcome.totals = run.totals;
   findings = run.findings;
@@ -481,9 +469,7 @@ ExitCode create_temp_file(const std::string& price_filename) {
   fs::close_file(price_file);
 
   if (const int error = close_output_durably(count_file); error != 0) {
-    console::report(msg::write_failed, error);
-    print_access_hint(error);
-    return ExitCode::output_failed;
+    return report_with_hint(msg::write_failed, error);
   }
   const ExitCode status = update_system_file(system_file, temp_file_key, pending);
   if (status != ExitCode::ok) return status;

@@ -10,6 +10,8 @@
 #include <limits>
 #include <string_view>
 
+#include "keyed_files/keyed_files.h"
+
 namespace pricetrack {
 
 // The separator that a line announces with its first four bytes (four equal punctuation
@@ -135,13 +137,8 @@ inline Quantity read_short_quantity(const char* bytes, std::size_t size) {
     std::memcpy(&word, bytes, sizeof word);
     word ^= short_field_ones * '0';  // a digit becomes 0 to 9
     if (short_non_digits(word, size) != 0 || size == 0) return read_quantity(std::string_view(bytes, size));
-    // Right-aligned in an eight-digit field of zeros, then pairs, fours and eights combined by
-    // multiplication.
-    std::uint64_t value = (word & short_field_mask(size)) << (8 * (8 - size));
-    value = value * 10 + (value >> 8);
-    value = (((value & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
-             (((value >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
-            32;
+    // Right-aligned in an eight-digit field of zeros.
+    const std::uint64_t value = eight_digits_value((word & short_field_mask(size)) << (8 * (8 - size)));
     return {static_cast<std::int32_t>(value), false, false, false};
   }
 }

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "create_tdat/price_findings.h"
-#include "main/exit_code.h"
 #include "platform/file_system.h"
 #include "platform/line_reader.h"
 #include "platform/output_file.h"
 #include "run_log/list_date.h"
+#include "status/exit_code.h"
 
 namespace pricetrack {
 

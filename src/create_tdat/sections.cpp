@@ -1,19 +1,12 @@
 #include "create_tdat/sections.h"
 
-#include <cerrno>
 #include <new>
 
 #include "keyed_files/keyed_files.h"
-#include "messages/messages.h"
-#include "platform/console.h"
+#include "status/reports.h"
 
 namespace pricetrack {
 namespace {
-
-ExitCode report_no_memory() {
-  console::report(msg::no_memory, ENOMEM);
-  return ExitCode::no_memory;
-}
 
 void write_subcategories(SectionLists& lists, OutputFile& count_file) {
   for (const sections& subcategory : lists.subPtr) {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "main/exit_code.h"
 #include "platform/output_file.h"
+#include "status/exit_code.h"
 
 namespace pricetrack {
 

@@ -1,7 +1,6 @@
 // Expansion of file-list arguments: a word is cut into pieces at any of the separators, and a
 // piece followed by a dash is the first bound of a range or of a pair of names.
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <new>
 
@@ -10,6 +9,7 @@
 #include "messages/messages.h"
 #include "platform/console.h"
 #include "platform/startup.h"
+#include "status/reports.h"
 
 namespace pricetrack {
 namespace {
@@ -93,8 +93,7 @@ ExitCode open_files(std::span<const std::string> raw_files, std::string_view ext
       status = open_word(opening, raw_files[index], startup::word_origin(index));
     }
   } catch (const std::bad_alloc&) {
-    console::report(msg::no_memory, ENOMEM);
-    status = ExitCode::no_memory;
+    status = report_no_memory();
   }
   if (status != ExitCode::ok) close_files(chain);
   return status;

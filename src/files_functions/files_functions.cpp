@@ -1,11 +1,9 @@
 #include "files_functions/files_functions.h"
 
-#include <cerrno>
 #include <new>
 
 #include "files_functions/near_names.h"
-#include "messages/messages.h"
-#include "platform/console.h"
+#include "status/reports.h"
 
 namespace pricetrack {
 
@@ -18,7 +16,7 @@ ExitCode open_file(files& file, const std::string& filename, std::string_view ex
     error = fs::open_for_reading(file.path, file.temp_file);
   }
   if (error != 0) {
-    console::report(msg::open_failed, {filename, filename}, error);
+    report_open_failed(filename, error);
     print_near_names(filename, extension, error);
     return ExitCode::bad_input;
   }
@@ -29,8 +27,7 @@ ExitCode next_file(FileChain& chain, files&& file) {
   try {
     chain.push_back(std::move(file));
   } catch (const std::bad_alloc&) {
-    console::report(msg::no_memory, ENOMEM);
-    return ExitCode::no_memory;
+    return report_no_memory();
   }
   return ExitCode::ok;
 }
@@ -43,16 +40,10 @@ ExitCode reopen_file(files& file) {
   if (file.temp_file.is_open()) return ExitCode::ok;
   const int error = fs::open_for_reading(file.path, file.temp_file);
   if (error != 0) {
-    console::report(msg::open_failed, {file.name, file.name}, error);
+    report_open_failed(file.name, error);
     return ExitCode::bad_input;
   }
   return ExitCode::ok;
-}
-
-void print_access_hint(int error) {
-  if (error == fs::file_in_use_error) return;
-  console::print(console::Stream::out, msg::working_folder_hint, {fs::working_folder()});
-  console::print(console::Stream::out, "\n");
 }
 
 }  // namespace pricetrack

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "main/exit_code.h"
 #include "platform/file_system.h"
+#include "status/exit_code.h"
 
 namespace pricetrack {
 
@@ -34,11 +34,6 @@ void close_files(FileChain& chain);
 // Opens `file` again when it was closed to spare the open-file limit; bad_input (reported)
 // when it no longer opens.
 ExitCode reopen_file(files& file);
-
-// The hint after a file of the working folder (an output file, files.dat) could not be made,
-// written, renamed or closed: the working folder by its path, and its disk's free space. A file
-// that another program holds open (`error`) has had its own line instead.
-void print_access_hint(int error);
 
 // Opens every file that the file-list arguments 2 to `quantity` + 1 of `raw_files` name, each
 // with the default `extension` as fallback, into `chain`: bad_input when a name does not open

@@ -40,6 +40,18 @@ inline std::int32_t leading_number(std::string_view text) {
   return static_cast<std::int32_t>(std::min(magnitude, limit - 1));
 }
 
+// The number of eight digit values (0 to 9), one to a byte of a little-endian word, the first in
+// the lowest byte: a shorter number comes right-aligned with zeros before it. Pairs, fours and
+// the eight are combined by multiplication, without a loop over the digits; the fast readers of
+// quantities and values use it, and KeyedLines.EightDigitsMakeTheirDecimalNumber holds it to the
+// digits read one by one.
+constexpr std::uint64_t eight_digits_value(std::uint64_t digits) {
+  digits = digits * 10 + (digits >> 8);
+  return (((digits & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+          (((digits >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+         32;
+}
+
 bool name_needs_quotes(std::string_view name);
 
 void write_keyed_line(OutputFile& output, std::string_view name, std::int32_t value);

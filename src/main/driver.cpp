@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <new>
 
 #include "help/help.h"
 #include "messages/messages.h"
 #include "platform/console.h"
 #include "platform/startup.h"
+#include "status/reports.h"
 
 namespace pricetrack {
 namespace {
@@ -59,8 +59,7 @@ ExitCode report_ignored_words(std::span<const std::string> argv) {
     }
     console::print(console::Stream::err, msg::ignored_words, {words});
   } catch (const std::bad_alloc&) {
-    console::report(msg::no_memory, ENOMEM);
-    return ExitCode::no_memory;
+    return report_no_memory();
   }
   return ExitCode::ok;
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/exit_code.h"
+#include "status/exit_code.h"
 
 namespace pricetrack {
 

@@ -1,17 +1,19 @@
 // The process entry: the argument vector as the platform's start-up delivers it, handed to the
 // command line.
-#include <cerrno>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "main/commands.h"
+#include "check/check_price_list.h"
+#include "create_result/create_result.h"
+#include "create_tdat/create_temp_file.h"
 #include "main/driver.h"
-#include "main/exit_code.h"
-#include "messages/messages.h"
+#include "report/create_report.h"
 #include "platform/console.h"
 #include "platform/signals.h"
 #include "platform/startup.h"
+#include "status/exit_code.h"
+#include "status/reports.h"
 
 int main(int argc, char** argv) {
   using pricetrack::ExitCode;
@@ -21,8 +23,7 @@ int main(int argc, char** argv) {
     words = pricetrack::startup::start_process(argc, argv);
   } catch (const std::bad_alloc&) {
     // The argument vector is the one thing made before a command can report its own failure.
-    pricetrack::console::report(pricetrack::msg::no_memory, ENOMEM);
-    return pricetrack::exit_value(pricetrack::console::finish(ExitCode::no_memory));
+    return pricetrack::exit_value(pricetrack::console::finish(pricetrack::report_no_memory()));
   }
   return pricetrack::exit_value(pricetrack::console::finish(
       pricetrack::run_command_line(words, {pricetrack::create_temp_file, pricetrack::create_result,

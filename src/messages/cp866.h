@@ -31,6 +31,16 @@ inline constexpr std::array<char32_t, 128> cp866_upper_half = {
     0x00b0, 0x2219, 0x00b7, 0x221a, 0x2116, 0x00a4, 0x25a0, 0x00a0,  //
 };
 
+// The CP866 byte of a character, -1 for one that CP866 lacks: the one search of the table, for
+// the texts converted while compiling and for the console's output.
+constexpr int cp866_byte_or_none(char32_t character) {
+  if (character < 0x80) return static_cast<int>(character);
+  for (std::size_t i = 0; i < cp866_upper_half.size(); ++i) {
+    if (cp866_upper_half[i] == character) return static_cast<int>(0x80 + i);
+  }
+  return -1;
+}
+
 // A text stored as CP866 bytes. N is the size of the UTF-8 literal it was made from,
 // an upper bound of its CP866 length.
 template <std::size_t N>
@@ -49,12 +59,12 @@ namespace cp866_detail {
 inline void character_has_no_cp866_byte() {}
 
 consteval unsigned char byte_of(char32_t code_point) {
-  if (code_point < 0x80) return static_cast<unsigned char>(code_point);
-  for (std::size_t i = 0; i < cp866_upper_half.size(); ++i) {
-    if (cp866_upper_half[i] == code_point) return static_cast<unsigned char>(0x80 + i);
+  const int byte = cp866_byte_or_none(code_point);
+  if (byte < 0) {
+    character_has_no_cp866_byte();
+    return 0;
   }
-  character_has_no_cp866_byte();
-  return 0;
+  return static_cast<unsigned char>(byte);
 }
 
 }  // namespace cp866_detail

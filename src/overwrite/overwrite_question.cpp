@@ -1,11 +1,11 @@
 #include "overwrite/overwrite_question.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <new>
 
 #include "messages/messages.h"
 #include "platform/console.h"
+#include "status/reports.h"
 
 namespace pricetrack {
 namespace {
@@ -67,8 +67,7 @@ ExitCode confirm_overwrite(std::string_view file_name, bool& replace, std::strin
     replied = console::read_reply(readings, reply_limit);
   } catch (const std::bad_alloc&) {
     console::print(console::Stream::out, "\n");
-    console::report(msg::no_memory, ENOMEM);
-    return ExitCode::no_memory;
+    return report_no_memory();
   }
   if (!replied) {
     // No reply can be read: nothing is replaced without one.

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "main/exit_code.h"
+#include "status/exit_code.h"
 
 namespace pricetrack {
 

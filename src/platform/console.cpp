@@ -237,11 +237,8 @@ ExitCode finish(ExitCode code) {
 namespace platform {
 
 char cp866_byte_of(char32_t character) {
-  if (character < 0x80) return static_cast<char>(character);
-  for (std::size_t i = 0; i < cp866_upper_half.size(); ++i) {
-    if (cp866_upper_half[i] == character) return static_cast<char>(0x80 + i);
-  }
-  return '?';
+  const int byte = cp866_byte_or_none(character);
+  return byte < 0 ? '?' : static_cast<char>(byte);
 }
 
 std::size_t put_utf8_as_cp866(std::string_view& utf8, char* out, std::size_t room) {

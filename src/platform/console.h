@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "main/exit_code.h"
 #include "messages/list_text.h"
+#include "status/exit_code.h"
 
 namespace pricetrack::console {
 

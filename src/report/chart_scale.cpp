@@ -1,7 +1,8 @@
 #include "report/chart_scale.h"
 
 #include <algorithm>
-#include <charconv>
+
+#include "report/page_text.h"
 
 namespace pricetrack::report {
 namespace {
@@ -24,12 +25,6 @@ std::int64_t floor_to(std::int64_t value, std::int64_t step) {
 std::int64_t ceil_to(std::int64_t value, std::int64_t step) {
   const std::int64_t quotient = value / step;
   return (quotient * step < value ? quotient + 1 : quotient) * step;
-}
-
-void append_int(std::string& text, int value) {
-  char digits[12];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  text.append(digits, static_cast<std::size_t>(end - digits));
 }
 
 }  // namespace

@@ -2,14 +2,14 @@
 // a workbook N.xlsx. Each is written under a temporary name of its own and then put in place of
 // the old one, so that a failed run leaves the file that was there; a file named as the page that
 // is not one of its pages is replaced only after a clear yes.
+#include "report/create_report.h"
+
 #include <cerrno>
 #include <new>
 #include <string>
 
 #include "files_functions/files_functions.h"
 #include "keyed_files/keyed_files.h"
-#include "main/commands.h"
-#include "main/exit_code.h"
 #include "messages/messages.h"
 #include "overwrite/overwrite_question.h"
 #include "platform/console.h"
@@ -19,6 +19,8 @@
 #include "report/report_table.h"
 #include "report/report_workbook.h"
 #include "run_log/run_log.h"
+#include "status/exit_code.h"
+#include "status/reports.h"
 #include "system_file/system_file.h"
 
 namespace pricetrack {
@@ -33,12 +35,6 @@ bool table_number_of(std::string_view word, std::int32_t& number) {
   }
   number = leading_number(word);
   return number > 0;
-}
-
-ExitCode report_with_hint(std::string_view message, std::initializer_list<console::Arg> args, int error) {
-  console::report(message, args, error);
-  print_access_hint(error);
-  return ExitCode::output_failed;
 }
 
 // Which of the report's files a name is to hold, and so where its mark stands.
@@ -80,8 +76,7 @@ ExitCode confirm_replacing(const std::string& name, ReportFile kind, bool& repla
   try {
     own = holds_report_mark(existing, kind);
   } catch (const std::bad_alloc&) {
-    console::report(msg::no_memory, ENOMEM);
-    return ExitCode::no_memory;
+    return report_no_memory();
   }
   if (own) return ExitCode::ok;
   fs::close_file(existing);
@@ -102,10 +97,7 @@ ExitCode write_report_file(const std::string& content, const std::string& name, 
   PendingOutput pending;
   OutputFile file;
   if (const int error = open_pending_output(name, pending, file); error != 0) {
-    if (error == ENOMEM) {
-      console::report(msg::no_memory, ENOMEM);
-      return ExitCode::no_memory;
-    }
+    if (error == ENOMEM) return report_no_memory();
     return report_with_hint(msg::open_failed, {name, name}, error);
   }
   write_text(file, content);
@@ -143,8 +135,7 @@ ExitCode write_workbook(const report::ReportTable& table, std::int32_t number, c
         report::table_periods(run_log::read_run_log(), number, table.periods);
     report::build_report_workbook(table, periods, xlsx);
   } catch (const std::bad_alloc&) {
-    console::report(msg::no_memory, ENOMEM);
-    return ExitCode::no_memory;
+    return report_no_memory();
   }
   bool written = false;
   if (const ExitCode status = write_report_file(xlsx, workbook_name, ReportFile::workbook, written);
@@ -184,8 +175,7 @@ ExitCode create_report(std::string_view table_word) {
   try {
     report::build_report_page(table, table_name, html, report::period_labels_in_folder(number, table.periods));
   } catch (const std::bad_alloc&) {
-    console::report(msg::no_memory, ENOMEM);
-    return ExitCode::no_memory;
+    return report_no_memory();
   }
   bool written = false;
   if (const ExitCode status = write_report_file(html, page_name, ReportFile::page, written); status != ExitCode::ok || !written) {

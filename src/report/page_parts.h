@@ -22,7 +22,6 @@ struct Page {
   std::string& html;
 };
 
-void append_int(std::string& html, std::int64_t value);
 inline void append_name(Page& page, std::size_t row) { append_escaped(page.html, page.names.names[row]); }
 inline void append_label(std::string& html, const Page& page, std::size_t period) {
   append_escaped(html, page.labels[period]);

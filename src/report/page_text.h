@@ -2,6 +2,7 @@
 // escaped so that nothing in a name is read as markup, and numbers written for people.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -27,6 +28,13 @@ void convert_names(std::span<const std::string_view> names, Utf8Names& converted
 // Appends UTF-8 text with every character that could open or close markup written as a
 // reference; control characters become U+FFFD, so that the page shows that something was there.
 void append_escaped(std::string& html, std::string_view utf8);
+
+// The number's plain decimal digits, as markup and drawing coordinates take them.
+inline void append_int(std::string& text, std::int64_t value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  text.append(digits, static_cast<std::size_t>(end - digits));
+}
 
 // The number with its digits in groups of three parted by a no-break space once it has five
 // digits or more, and a true minus sign.

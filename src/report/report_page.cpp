@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 
 #include "create_tdat/line_classification.h"
 #include "messages/list_text.h"
@@ -464,12 +463,6 @@ void append_heading(Page& page, std::string_view table_name) {
 
 }  // namespace
 
-void append_int(std::string& html, std::int64_t value) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  html.append(digits, static_cast<std::size_t>(end - digits));
-}
-
 RowChange row_change(std::span<const std::int32_t> values) {
   RowChange change;
   std::size_t first = values.size();
@@ -533,7 +526,9 @@ void build_report_page(const ReportTable& table, std::string_view table_name, st
   const std::size_t rows = row_count(table);
   html.reserve(html.size() + 4096 + table.name_bytes.size() * 6 +
                rows * (400 + static_cast<std::size_t>(table.periods) * 40));
-  Page page{table, {}, row_kinds(table), {}, labels_for(table, labels), html};
+  std::vector<RowKind> kinds = row_kinds(table);
+  std::vector<std::string> page_labels = labels_for(table, labels);
+  Page page{table, {}, std::move(kinds), {}, std::move(page_labels), html};
   std::vector<std::string_view> raw_names(rows);
   for (std::size_t row = 0; row < rows; ++row) raw_names[row] = row_name(table, row);
   convert_names(raw_names, page.names);

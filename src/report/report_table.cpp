@@ -1,13 +1,13 @@
 #include "report/report_table.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <new>
 
 #include "keyed_files/keyed_files.h"
 #include "messages/messages.h"
 #include "platform/console.h"
 #include "platform/line_reader.h"
+#include "status/reports.h"
 
 namespace pricetrack::report {
 namespace {
@@ -64,17 +64,12 @@ void make_even(ReportTable& table, RaggedRows& rows) {
   }
 }
 
-ExitCode report_no_memory() {
-  console::report(msg::no_memory, ENOMEM);
-  return ExitCode::no_memory;
-}
-
 }  // namespace
 
 ExitCode read_report_table(const std::string& path, ReportTable& table) {
   fs::File file;
   if (const int error = fs::open_for_reading(path, file); error != 0) {
-    console::report(msg::open_failed, {path, path}, error);
+    report_open_failed(path, error);
     return ExitCode::bad_input;
   }
   LineReader reader;

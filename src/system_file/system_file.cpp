@@ -1,10 +1,8 @@
-#include "files_functions/files_functions.h"
 #include "system_file/system_file.h"
 
 #include <cerrno>
 #include <chrono>
 #include <algorithm>
-#include <initializer_list>
 #include <limits>
 #include <new>
 #include <thread>
@@ -14,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/output_file.h"
 #include "platform/signals.h"
+#include "status/reports.h"
 
 namespace pricetrack {
 namespace {
@@ -104,22 +103,6 @@ int create_system_file(OutputFile& output) {
   close_output_durably(output);
   fs::sync_working_folder();
   return 0;
-}
-
-ExitCode report_no_memory() {
-  console::report(msg::no_memory, ENOMEM);
-  return ExitCode::no_memory;
-}
-
-ExitCode report_with_hint(std::string_view message, std::initializer_list<console::Arg> args,
-                          int error) {
-  console::report(message, args, error);
-  print_access_hint(error);
-  return failure;
-}
-
-ExitCode report_with_hint(std::string_view message, int error) {
-  return report_with_hint(message, {}, error);
 }
 
 // Another run in this folder holds the lock mostly while it waits at its overwrite question,
@@ -237,7 +220,7 @@ ExitCode create_and_open(SystemFile& system_file) {
   const int error =
       create_error != 0 ? create_error : fs::open_for_reading(counters_path(), system_file.reading);
   if (error != 0) {
-    console::report(msg::open_failed, {system_file_name, system_file_name}, error);
+    report_open_failed(system_file_name, error);
     if (create_error != 0) print_access_hint(create_error);
     return failure;
   }
@@ -304,14 +287,14 @@ ExitCode open_system_file(SystemFile& system_file, SystemFileCaller caller) {
   if (error == ENOENT) {
     // Averaging reports every input it cannot open, files.dat among them.
     if (caller == SystemFileCaller::averaging) {
-      console::report(msg::open_failed, {system_file_name, system_file_name}, error);
+      report_open_failed(system_file_name, error);
     }
     return create_and_open(system_file);
   }
   // Only a missing files.dat is made anew: zero counters in place of one that merely cannot be
   // read now would hand out numbers whose files exist.
   if (error != 0) {
-    console::report(msg::open_failed, {system_file_name, system_file_name}, error);
+    report_open_failed(system_file_name, error);
     return failure;
   }
   // The update replaces files.dat by a new file: one that its user protected would lose its
@@ -532,7 +515,7 @@ ExitCode newest_file_number(std::string_view key, std::int32_t& counter) {
   if (error == ENOENT) return ExitCode::ok;
   if (error == 0) error = read_whole(reading, content);
   if (error != 0) {
-    console::report(msg::open_failed, {system_file_name, system_file_name}, error);
+    report_open_failed(system_file_name, error);
     return ExitCode::bad_input;
   }
   counter = counter_in(content, key);

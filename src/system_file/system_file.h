@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "main/exit_code.h"
 #include "platform/file_system.h"
 #include "platform/output_file.h"
+#include "status/exit_code.h"
 
 namespace pricetrack {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "main/exit_code.h"
-#include "platform/console.h"
 #include "create_tdat/price_findings.h"
 #include "create_tdat/price_list_reading.h"
+#include "platform/console.h"
 #include "platform/file_system.h"
+#include "status/exit_code.h"
 #include "workbook/workbook.h"
 #include "workbook/workbook_text.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "main/commands.h"
+#include "create_result/create_result.h"
 #include "messages/messages.h"
 #include "support/test_support.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "main/commands.h"
+#include "create_tdat/create_temp_file.h"
 #include "messages/messages.h"
 #include "support/test_support.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "create_result/create_result.h"
 #include "fuzz_support.h"
 #include "keyed_files/keyed_files.h"
-#include "main/commands.h"
 
 namespace {
 

@@ -7,9 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include "check/check_price_list.h"
+#include "create_tdat/create_temp_file.h"
 #include "fuzz_support.h"
 #include "keyed_files/keyed_files.h"
-#include "main/commands.h"
 #include "messages/cp866.h"
 #include "messages/list_text.h"
 #include "messages/messages.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "main/commands.h"
+#include "report/create_report.h"
 
 namespace {
 

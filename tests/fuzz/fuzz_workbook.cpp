@@ -9,8 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "check/check_price_list.h"
+#include "create_tdat/create_temp_file.h"
 #include "fuzz_support.h"
-#include "main/commands.h"
 
 namespace {
 

@@ -72,6 +72,37 @@ TEST(LeadingNumber, ReadsLikeAtoiAndSaturates) {
   for (const auto& [text, number] : cases) EXPECT_EQ(leading_number(text), number) << text;
 }
 
+// The word the fast readers make of up to eight digits: the digit values right-aligned, the first
+// in the lowest byte of those used.
+std::uint64_t digit_word(const std::string& digits) {
+  std::uint64_t word = 0;
+  const std::size_t first_byte = 8 - digits.size();
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    word |= std::uint64_t(static_cast<unsigned char>(digits[i] - '0')) << (8 * (first_byte + i));
+  }
+  return word;
+}
+
+TEST(KeyedLines, EightDigitsMakeTheirDecimalNumber) {
+  std::vector<std::string> cases = {"0", "7", "10", "01", "99", "100", "12345678", "99999999", "00000000",
+                                    "00000001", "10000000", "90909090", "1234567", "8765432"};
+  // Every length, each digit at each place.
+  for (std::size_t length = 1; length <= 8; ++length) {
+    for (char digit = '0'; digit <= '9'; ++digit) {
+      for (std::size_t place = 0; place < length; ++place) {
+        std::string digits(length, '9' - (digit - '0'));
+        digits[place] = digit;
+        cases.push_back(digits);
+      }
+    }
+  }
+  for (const std::string& digits : cases) {
+    std::uint64_t plain = 0;
+    for (const char c : digits) plain = plain * 10 + static_cast<std::uint64_t>(c - '0');
+    EXPECT_EQ(eight_digits_value(digit_word(digits)), plain) << digits;
+  }
+}
+
 TEST(WriteKeyedLine, QuotesNamesWithCommasOrQuotesOnly) {
   ScratchDir scratch;
   OutputFile output;

@@ -1,0 +1,15 @@
+// The `-o` command: one price list counted into the next count file N.tdat. Returns the exit
+// code of the process.
+#pragma once
+
+#include <string>
+
+#include "status/exit_code.h"
+
+namespace pricetrack {
+
+// Counts the price list `price_filename` (opened under exactly that name) into the next count
+// file N.tdat.
+ExitCode create_temp_file(const std::string& price_filename);
+
+}  // namespace pricetrack
