@@ -63,51 +63,40 @@ void print_line_counts(const PriceFindings& findings, const PriceListOutcome& ou
                   findings.other_lines, outcome.totals.unit_count});
 }
 
-// A kind of the table: its heading, then its places.
+// A kind's heading, then its places.
 void print_kind_in_full(const FindingText& text, const PriceFindings& findings) {
   const FindingPlaces& list = places_of(findings, text.kind);
   const TextCharset charset = list_charset(findings);
-  if (text.shows == PlaceShows::header) {
-    const FindingPlace& row = list.places[0];
-    console::print(Stream::out, text.check,
-                   {console::FileText{row.value.view(), charset}, row.counted_as,
-                    console::FileText{findings.header.row.quantity_column_header.view(), charset}});
-  } else {
-    console::print(Stream::out, text.check, {list.count});
+  switch (text.heading) {
+    case FindingHeading::separator: {
+      const char separator[] = {findings.separator, '\0'};
+      console::print(Stream::out, text.check, {separator});
+      break;
+    }
+    case FindingHeading::header_row: {
+      const FindingPlace& row = list.places[0];
+      console::print(Stream::out, text.check,
+                     {console::FileText{row.value.view(), charset}, row.counted_as,
+                      console::FileText{findings.header.row.quantity_column_header.view(), charset}});
+      break;
+    }
+    case FindingHeading::skipped_header:
+    case FindingHeading::count:
+      console::print(Stream::out, text.check, {list.count});
+      break;
   }
   print_places(list, text.shows, charset);
 }
 
 void print_warnings_in_full(const PriceFindings& findings) {
-  const TextCharset charset = list_charset(findings);
   if (findings.category_lines == 0) console::print(Stream::out, msg::check_no_categories);
   if (counted_items(findings) == 0) console::print(Stream::out, msg::check_no_items);
   if (result_is_empty(findings)) {
     console::print(Stream::out, msg::check_skipped_lines, {findings.skipped_lines.count});
-    print_places(findings.skipped_lines, PlaceShows::line, charset);
-  }
-  if (const FindingPlaces& odd = places_of(findings, FindingKind::odd_separator); odd.count > 0) {
-    const char separator[] = {findings.separator, '\0'};
-    console::print(Stream::out, msg::check_odd_separator, {separator});
-    print_places(odd, PlaceShows::line, charset);
-  }
-  if (const FindingPlaces& early = places_of(findings, FindingKind::sections_before_separator);
-      early.count > 0) {
-    console::print(Stream::out, msg::check_sections_before_separator, {early.count});
-    print_places(early, PlaceShows::line, charset);
+    print_places(findings.skipped_lines, PlaceShows::line, list_charset(findings));
   }
   for (const FindingText& text : finding_texts) {
     if (places_of(findings, text.kind).count > 0) print_kind_in_full(text, findings);
-  }
-  if (const FindingPlaces& split = places_of(findings, FindingKind::split_quantity);
-      split.count > 0) {
-    console::print(Stream::out, msg::check_split_quantity, {split.count});
-    print_places(split, PlaceShows::quantity, charset);
-  }
-  if (const FindingPlaces& broken = places_of(findings, FindingKind::broken_name);
-      broken.count > 0) {
-    console::print(Stream::out, msg::check_broken_name, {broken.count});
-    print_places(broken, PlaceShows::name, charset);
   }
 }
 

@@ -57,7 +57,7 @@ void write_records(const MergeTable& table, OutputOrder& order, OutputFile& outp
   // comma included.
   constexpr std::size_t longest_value = 11;  // "-2147483648"
   for (const std::uint32_t record : order.records) {
-    const rawdata& known = table.records[record];
+    const MergeRecord& known = table.records[record];
     write_text(output, std::string_view(known.usual_start(), known.usual_start_length()));
     const std::int32_t value = average_of(table.averages[record]);
     if (output.capacity - output.used < longest_value) {
@@ -74,7 +74,7 @@ void write_records(const MergeTable& table, OutputOrder& order, OutputFile& outp
 void log_merge_run(const MergeTable& table, const FileChain& chain, const std::string& written) {
   std::vector<std::string> inputs;
   try {
-    for (const files& input : chain) inputs.push_back(run_log::name_as_utf8(input.path));
+    for (const ChainedInput& input : chain) inputs.push_back(run_log::name_as_utf8(input.path));
   } catch (const std::bad_alloc&) {
     return run_log::warn_not_logged(ENOMEM);
   }
@@ -100,21 +100,21 @@ ExitCode write_output(const MergeTable& table, const FileChain& chain, std::stri
       status != ExitCode::ok) {
     return status;
   }
-  std::string tmp_filename;
-  if (const ExitCode status = next_file_name(system_file, key, extension, tmp_filename);
+  std::string output_filename;
+  if (const ExitCode status = next_file_name(system_file, key, extension, output_filename);
       status != ExitCode::ok) {
     return status;
   }
 
   // The counter says that this numbering has not written the file of its next number: it is
   // someone's own, or from before the counter was reset.
-  if (fs::File existing; fs::open_for_reading(tmp_filename, existing) == 0) {
+  if (fs::File existing; fs::open_for_reading(output_filename, existing) == 0) {
     bool replace = false;
-    if (const ExitCode status = confirm_overwrite(tmp_filename, replace); !replace) return status;
+    if (const ExitCode status = confirm_overwrite(output_filename, replace); !replace) return status;
   }
   PendingOutput pending;
-  const int error = open_pending_output(tmp_filename, pending, output);
-  if (error != 0) return report_with_hint(msg::open_failed, {tmp_filename, tmp_filename}, error);
+  const int error = open_pending_output(output_filename, pending, output);
+  if (error != 0) return report_with_hint(msg::open_failed, {output_filename, output_filename}, error);
   write_records(table, order, output);
   if (const int error = close_output_durably(output); error != 0) {
     return report_with_hint(msg::write_failed, error);
@@ -122,10 +122,10 @@ ExitCode write_output(const MergeTable& table, const FileChain& chain, std::stri
   if (const ExitCode status = update_system_file(system_file, key, pending); status != ExitCode::ok) {
     return status;
   }
-  log_merge_run(table, chain, tmp_filename);
-  console::print(console::Stream::out, msg::result_written, {tmp_filename});
+  log_merge_run(table, chain, output_filename);
+  console::print(console::Stream::out, msg::result_written, {output_filename});
   // Empty inputs give an empty output without any error; a user who expects figures is told.
-  if (table.records.empty()) console::print(console::Stream::err, msg::warn_no_names, {tmp_filename});
+  if (table.records.empty()) console::print(console::Stream::err, msg::warn_no_names, {output_filename});
   std::int32_t utf8_file = -1;
   std::int32_t other_file = -1;
   if (files_in_different_charsets(table, utf8_file, other_file)) {

@@ -164,7 +164,7 @@ bool find_record(MergeTable& table, std::string_view name, std::uint32_t previou
     const std::size_t mask = table.index.size() - 1;
     std::size_t place = hash & mask;
     while (const std::uint32_t entry = table.index[place]) {
-      const rawdata& known = table.records[entry - 1];
+      const MergeRecord& known = table.records[entry - 1];
       if (known.hash == hash && known.name_length == name.size() &&
           same_bytes(known.name, name.data(), name.size())) {
         record = entry - 1;
@@ -242,7 +242,7 @@ std::int32_t value_after_comma(std::string_view text) {
 
 // Whether `line` names `record`: for a plain name, the line begins with it and a comma. The
 // line is followed by at least eight readable bytes.
-bool begins_with_name_of(const rawdata& record, std::string_view line) {
+bool begins_with_name_of(const MergeRecord& record, std::string_view line) {
   return record.plain && line.size() > record.name_length && line[record.name_length] == ',' &&
          same_bytes(line.data(), record.name, record.name_length);
 }
@@ -251,7 +251,7 @@ bool begins_with_name_of(const rawdata& record, std::string_view line) {
 // plain or between double quotes, a comma, plain digits and the line end; 0 otherwise. A quoted
 // name followed by `",` and digits alone reads back as that name whatever it holds, since only
 // the last `",` of a line closes it. `text` is followed by at least eight readable bytes.
-inline std::size_t usual_line_of(const rawdata& record, std::string_view text, std::int32_t& value) {
+inline std::size_t usual_line_of(const MergeRecord& record, std::string_view text, std::int32_t& value) {
   const std::size_t quoted = !text.empty() && text.front() == '"' ? 1 : 0;
   if (quoted == 0 && !record.plain) return 0;
   const std::size_t name_end = quoted + record.name_length;
@@ -294,7 +294,7 @@ inline bool same_start_bytes(const char* a, const char* b, std::size_t length) {
 // the name's usual start, one to seven plain digits and LF or CR LF; `next_line` is then where
 // the line after it starts. The line lies in bytes up to `end`, followed by `line_padding`
 // readable bytes.
-inline bool read_usual_line(const rawdata& known, const char* line, const char* end, std::int32_t& value,
+inline bool read_usual_line(const MergeRecord& known, const char* line, const char* end, std::int32_t& value,
                             const char*& next_line) {
   const std::size_t usual_length = known.usual_start_length();
   if (usual_length >= static_cast<std::size_t>(end - line)) return false;
@@ -329,7 +329,7 @@ template <MergeKind kind>
   const char* const start = unread.data();
   const char* const end = start + unread.size();
   const char* line = start;
-  const rawdata* const records = table.records.data();
+  const MergeRecord* const records = table.records.data();
   const std::uint32_t* const next = table.next_in_file_order.data();
   AverageSlot* const averages = table.averages.data();
   const auto* const tiles = table.tiles.data();
@@ -358,9 +358,9 @@ template <MergeKind kind>
   return static_cast<std::size_t>(line - start);
 }
 
-ExitCode merge_file(MergeTable& table, LineReader& reader, files& file, std::int32_t slot) {
+ExitCode merge_file(MergeTable& table, LineReader& reader, ChainedInput& file, std::int32_t slot) {
   if (const ExitCode status = reopen_file(file); status != ExitCode::ok) return status;
-  if (!start_line_reader(reader, file.temp_file)) return report_no_memory();
+  if (!start_line_reader(reader, file.input)) return report_no_memory();
   std::uint32_t previous = no_record;  // the record of the line before
   std::uint32_t resumed = no_record;   // the record before the last one looked up by name
   Line line;
@@ -395,7 +395,7 @@ ExitCode merge_file(MergeTable& table, LineReader& reader, files& file, std::int
       case ReadResult::line:
         break;
       case ReadResult::end:
-        fs::close_file(file.temp_file);
+        fs::close_file(file.input);
         return ExitCode::ok;
       case ReadResult::error:
         console::report(msg::read_failed, {file.name}, reader.error);
@@ -448,7 +448,7 @@ std::vector<std::uint32_t> records_in_name_order(const MergeTable& table) {
   };
   std::vector<Keyed> keyed(table.records.size());
   for (std::uint32_t record = 0; record < keyed.size(); ++record) {
-    const rawdata& known = table.records[record];
+    const MergeRecord& known = table.records[record];
     std::uint64_t word = 0;
     std::memcpy(&word, known.name, 8);  // a stored name is followed by readable padding
     if (known.name_length < 8) word &= known.name_length == 0 ? 0 : bytes_mask(known.name_length);
@@ -457,8 +457,8 @@ std::vector<std::uint32_t> records_in_name_order(const MergeTable& table) {
   }
   std::sort(keyed.begin(), keyed.end(), [&table](const Keyed& a, const Keyed& b) {
     if (a.key != b.key) return a.key < b.key;
-    const rawdata& left = table.records[a.record];
-    const rawdata& right = table.records[b.record];
+    const MergeRecord& left = table.records[a.record];
+    const MergeRecord& right = table.records[b.record];
     const std::size_t common = std::min(left.name_length, right.name_length);
     const int order_of_bytes = common == 0 ? 0 : std::memcmp(left.name, right.name, common);
     if (order_of_bytes != 0) return order_of_bytes < 0;

@@ -31,7 +31,7 @@ struct AverageSlot {
 };
 
 // One record per distinct name.
-struct rawdata {
+struct MergeRecord {
   const char* name = nullptr;  // followed by `name_padding` readable bytes
   std::uint32_t name_length = 0;
   std::uint32_t hash = 0;
@@ -64,7 +64,7 @@ struct NameFiles {
 struct MergeTable {
   MergeKind kind = MergeKind::average;
   std::size_t files_count = 0;
-  std::vector<rawdata> records;
+  std::vector<MergeRecord> records;
   std::vector<std::uint32_t> index;  // open addressing: record number + 1, 0 for a free place
 
   // The records in the order the files list them, as one chain: a record new to a file is put

@@ -99,8 +99,6 @@ inline Quantity read_quantity(std::string_view field) {
   return {static_cast<std::int32_t>(quantity), second_group, negative, false};
 }
 
-inline std::int32_t quantity_of(std::string_view field) { return read_quantity(field).value; }
-
 inline constexpr std::uint64_t short_field_ones = 0x0101010101010101;
 
 // The bits of the first `size` bytes (0 to 8) of a word.

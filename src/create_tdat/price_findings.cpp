@@ -296,30 +296,70 @@ void note_quantity_read_otherwise(PriceFindings& findings, std::string_view line
   if (counted.words_only) note(FindingKind::word_quantity);
 }
 
-const std::array<FindingText, 4> finding_texts = {{
-    {FindingKind::quantity_column, msg::warn_quantity_column, msg::check_quantity_column, PlaceShows::header},
-    {FindingKind::price_column, msg::warn_price_column, msg::check_price_column, PlaceShows::header},
+// A kind left out of the table, or listed twice, would never be told or told twice.
+constexpr bool lists_every_kind_once(const std::array<FindingText, finding_kind_count>& texts) {
+  std::array<int, finding_kind_count> seen{};
+  for (const FindingText& text : texts) ++seen[static_cast<std::size_t>(text.kind)];
+  for (const int times : seen) {
+    if (times != 1) return false;
+  }
+  return true;
+}
+
+constexpr std::array<FindingText, finding_kind_count> finding_texts = {{
+    {FindingKind::odd_separator, msg::warn_odd_separator, msg::check_odd_separator, FindingHeading::separator,
+     PlaceShows::line},
+    {FindingKind::sections_before_separator, msg::warn_sections_before_separator,
+     msg::check_sections_before_separator, FindingHeading::skipped_header, PlaceShows::line},
+    {FindingKind::quantity_column, msg::warn_quantity_column, msg::check_quantity_column,
+     FindingHeading::header_row, PlaceShows::header},
+    {FindingKind::price_column, msg::warn_price_column, msg::check_price_column, FindingHeading::header_row,
+     PlaceShows::header},
     {FindingKind::negative_quantity, msg::warn_negative_quantity, msg::check_negative_quantity,
+     FindingHeading::count, PlaceShows::quantity},
+    {FindingKind::word_quantity, msg::warn_word_quantity, msg::check_word_quantity, FindingHeading::count,
      PlaceShows::quantity},
-    {FindingKind::word_quantity, msg::warn_word_quantity, msg::check_word_quantity, PlaceShows::quantity},
+    {FindingKind::split_quantity, msg::warn_split_quantity, msg::check_split_quantity, FindingHeading::count,
+     PlaceShows::quantity},
+    {FindingKind::broken_name, msg::warn_broken_name, msg::check_broken_name, FindingHeading::count,
+     PlaceShows::name},
 }};
+
+static_assert(lists_every_kind_once(finding_texts));
 
 void print_check_hint(std::string_view price_filename) {
   console::print(Stream::err, msg::check_hint, {price_filename});
 }
 
-// The warning of a kind of the table, with its first place.
+// The warning of a kind, with its first place.
 void print_first_place(const FindingText& text, const PriceFindings& findings) {
   const FindingPlaces& list = places_of(findings, text.kind);
   const FindingPlace& first = list.places[0];
   const TextCharset charset = list_charset(findings);
   const console::FileText value{first.value.view(), charset};
-  if (text.shows == PlaceShows::header) {
-    console::print(Stream::err, text.warning,
-                   {first.line_number, value, first.counted_as,
-                    console::FileText{findings.header.row.quantity_column_header.view(), charset}});
-  } else {
-    console::print(Stream::err, text.warning, {list.count, first.line_number, value, first.counted_as});
+  switch (text.heading) {
+    case FindingHeading::separator: {
+      const char separator[] = {findings.separator, '\0'};
+      console::print(Stream::err, text.warning, {separator, findings.separator_line});
+      break;
+    }
+    case FindingHeading::skipped_header:
+      console::print(Stream::err, text.warning,
+                     {findings.separator_line, list.count, first.line_number,
+                      console::FileText{first.line.view(), charset}});
+      break;
+    case FindingHeading::header_row:
+      console::print(Stream::err, text.warning,
+                     {first.line_number, value, first.counted_as,
+                      console::FileText{findings.header.row.quantity_column_header.view(), charset}});
+      break;
+    case FindingHeading::count:
+      if (text.shows == PlaceShows::name) {
+        console::print(Stream::err, text.warning, {list.count, first.line_number, value});
+      } else {
+        console::print(Stream::err, text.warning, {list.count, first.line_number, value, first.counted_as});
+      }
+      break;
   }
 }
 
@@ -328,8 +368,6 @@ void print_warnings(const PriceFindings& findings, std::string_view price_filena
   // At most this many kinds, each with its first place; --check shows every one.
   constexpr int most_shown = 5;
   int shown = 0;
-  const auto room = [&shown] { return shown++ < most_shown; };
-  const TextCharset charset = list_charset(findings);
   if (findings.category_lines == 0 && counted_items(findings) == 0) {
     console::print(Stream::err, msg::warn_no_categories_no_items);
     ++shown;
@@ -340,32 +378,8 @@ void print_warnings(const PriceFindings& findings, std::string_view price_filena
     console::print(Stream::err, msg::warn_no_items);
     ++shown;
   }
-  if (const FindingPlaces& odd = places_of(findings, FindingKind::odd_separator); odd.count > 0 && room()) {
-    const char separator[] = {findings.separator, '\0'};
-    console::print(Stream::err, msg::warn_odd_separator, {separator, findings.separator_line});
-  }
-  if (const FindingPlaces& early = places_of(findings, FindingKind::sections_before_separator);
-      early.count > 0 && room()) {
-    const FindingPlace& first = early.places[0];
-    console::print(Stream::err, msg::warn_sections_before_separator,
-                   {findings.separator_line, early.count, first.line_number,
-                    console::FileText{first.line.view(), charset}});
-  }
   for (const FindingText& text : finding_texts) {
-    if (places_of(findings, text.kind).count > 0 && room()) print_first_place(text, findings);
-  }
-  if (const FindingPlaces& split = places_of(findings, FindingKind::split_quantity);
-      split.count > 0 && room()) {
-    const FindingPlace& first = split.places[0];
-    console::print(Stream::err, msg::warn_split_quantity,
-                   {split.count, first.line_number, console::FileText{first.value.view(), charset},
-                    first.counted_as});
-  }
-  if (const FindingPlaces& broken = places_of(findings, FindingKind::broken_name);
-      broken.count > 0 && room()) {
-    const FindingPlace& first = broken.places[0];
-    console::print(Stream::err, msg::warn_broken_name,
-                   {broken.count, first.line_number, console::FileText{first.value.view(), charset}});
+    if (places_of(findings, text.kind).count > 0 && shown++ < most_shown) print_first_place(text, findings);
   }
   print_check_hint(price_filename);
 }

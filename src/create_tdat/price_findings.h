@@ -25,8 +25,9 @@ enum class FindingKind {
   price_column,               // the header row names column 6 a price or a sum
   negative_quantity,          // a minus sign before the digits, which the count drops
   word_quantity,              // words without a digit, counted as 0
+  count_,                     // not a kind: how many there are
 };
-inline constexpr std::size_t finding_kind_count = 8;
+inline constexpr std::size_t finding_kind_count = static_cast<std::size_t>(FindingKind::count_);
 
 inline constexpr std::size_t kept_places = 20;      // per kind
 inline constexpr std::size_t kept_line_start = 60;  // bytes of a line or a name shown
@@ -188,15 +189,22 @@ bool read_header_row(std::string_view line, char separator, std::int64_t line_nu
 // How a kind's places are shown.
 enum class PlaceShows { line, quantity, name, header };
 
-// A kind whose warning and explanation are told the same way: the warning of `-o` with its
-// first place, the heading of `--check` with the count of its places.
+// What a kind's warning and `--check` heading tell besides the places: the count of places,
+// the odd separator, the count of category-like lines in the skipped header, or the header row
+// against column 6.
+enum class FindingHeading { count, separator, skipped_header, header_row };
+
+// A kind as both printers tell it: the warning of `-o` with its first place, the heading of
+// `--check` followed by its places. The table lists every kind once, in the order they are
+// told.
 struct FindingText {
   FindingKind kind;
   std::string_view warning;
   std::string_view check;
+  FindingHeading heading;
   PlaceShows shows;
 };
-extern const std::array<FindingText, 4> finding_texts;
+extern const std::array<FindingText, finding_kind_count> finding_texts;
 
 // `-o`: one line on standard error for each kind found, with its first place, and the pointer
 // to `--check`. Nothing when nothing was found.

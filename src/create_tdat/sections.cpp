@@ -9,27 +9,27 @@ namespace pricetrack {
 namespace {
 
 void write_subcategories(SectionLists& lists, OutputFile& count_file) {
-  for (const sections& subcategory : lists.subPtr) {
-    write_keyed_line(count_file, subcategory.sec_name, subcategory.sec_value);
+  for (const Section& subcategory : lists.subcategories) {
+    write_keyed_line(count_file, subcategory.name, subcategory.value);
   }
-  lists.subPtr.clear();
-  lists.last_subPtr.reset();
+  lists.subcategories.clear();
+  lists.current_subcategory.reset();
 }
 
 }  // namespace
 
-ExitCode next_element(std::vector<sections>& list, std::string_view sec_name) {
+ExitCode next_element(std::vector<Section>& list, std::string_view name) {
   try {
-    list.push_back({std::string(sec_name), 0});
+    list.push_back({std::string(name), 0});
   } catch (const std::bad_alloc&) {
     return report_no_memory();
   }
   return ExitCode::ok;
 }
 
-ExitCode next_element(std::optional<sections>& category, std::string_view sec_name) {
+ExitCode next_element(std::optional<Section>& category, std::string_view name) {
   try {
-    category = sections{std::string(sec_name), 0};
+    category = Section{std::string(name), 0};
   } catch (const std::bad_alloc&) {
     return report_no_memory();
   }
@@ -37,13 +37,13 @@ ExitCode next_element(std::optional<sections>& category, std::string_view sec_na
 }
 
 void close_category(SectionLists& lists, OutputFile& count_file) {
-  if (lists.catPtr) write_remaining_sections(lists, count_file);
+  if (lists.category) write_remaining_sections(lists, count_file);
 }
 
 void write_remaining_sections(SectionLists& lists, OutputFile& count_file) {
-  if (lists.catPtr) {
-    write_keyed_line(count_file, lists.catPtr->sec_name, lists.catPtr->sec_value);
-    lists.catPtr.reset();
+  if (lists.category) {
+    write_keyed_line(count_file, lists.category->name, lists.category->value);
+    lists.category.reset();
   }
   write_subcategories(lists, count_file);
 }

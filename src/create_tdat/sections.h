@@ -14,20 +14,20 @@
 
 namespace pricetrack {
 
-struct sections {
-  std::string sec_name;
-  std::int32_t sec_value = 0;
+struct Section {
+  std::string name;
+  std::int32_t value = 0;
 };
 
 struct SectionLists {
-  std::optional<sections> catPtr;          // the current category
-  std::vector<sections> subPtr;            // its subcategories, in the order of their lines
-  std::optional<std::size_t> last_subPtr;  // the subcategory that receives item quantities
+  std::optional<Section> category;                 // the current category
+  std::vector<Section> subcategories;              // its subcategories, in the order of their lines
+  std::optional<std::size_t> current_subcategory;  // the subcategory that receives item quantities
 };
 
-// Appends a section named `sec_name`; no_memory (reported) when no memory is left.
-ExitCode next_element(std::vector<sections>& list, std::string_view sec_name);
-ExitCode next_element(std::optional<sections>& category, std::string_view sec_name);
+// Appends a section named `name`; no_memory (reported) when no memory is left.
+ExitCode next_element(std::vector<Section>& list, std::string_view name);
+ExitCode next_element(std::optional<Section>& category, std::string_view name);
 
 // Writes the current category and its subcategories to the count file and empties the lists.
 // Without a current category nothing changes: subcategories that came before the first

@@ -25,14 +25,14 @@ struct ListOpening {
 };
 
 ExitCode open_name(ListOpening& opening, const std::string& name) {
-  files file;
+  ChainedInput file;
   if (const ExitCode status = open_file(file, name, opening.extension); status != ExitCode::ok) {
     return status;
   }
   if (opening.held_open < opening.open_allowance) {
     ++opening.held_open;
   } else {
-    fs::close_file(file.temp_file);
+    fs::close_file(file.input);
   }
   return next_file(opening.chain, std::move(file));
 }

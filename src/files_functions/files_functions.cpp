@@ -7,13 +7,13 @@
 
 namespace pricetrack {
 
-ExitCode open_file(files& file, const std::string& filename, std::string_view extension) {
+ExitCode open_file(ChainedInput& file, const std::string& filename, std::string_view extension) {
   file.name = filename;
   file.path = filename;
-  int error = fs::open_for_reading(file.path, file.temp_file);
+  int error = fs::open_for_reading(file.path, file.input);
   if (error != 0 && !extension.empty()) {
     file.path = filename + std::string(extension);
-    error = fs::open_for_reading(file.path, file.temp_file);
+    error = fs::open_for_reading(file.path, file.input);
   }
   if (error != 0) {
     report_open_failed(filename, error);
@@ -23,7 +23,7 @@ ExitCode open_file(files& file, const std::string& filename, std::string_view ex
   return ExitCode::ok;
 }
 
-ExitCode next_file(FileChain& chain, files&& file) {
+ExitCode next_file(FileChain& chain, ChainedInput&& file) {
   try {
     chain.push_back(std::move(file));
   } catch (const std::bad_alloc&) {
@@ -33,12 +33,12 @@ ExitCode next_file(FileChain& chain, files&& file) {
 }
 
 void close_files(FileChain& chain) {
-  for (files& file : chain) fs::close_file(file.temp_file);
+  for (ChainedInput& file : chain) fs::close_file(file.input);
 }
 
-ExitCode reopen_file(files& file) {
-  if (file.temp_file.is_open()) return ExitCode::ok;
-  const int error = fs::open_for_reading(file.path, file.temp_file);
+ExitCode reopen_file(ChainedInput& file) {
+  if (file.input.is_open()) return ExitCode::ok;
+  const int error = fs::open_for_reading(file.path, file.input);
   if (error != 0) {
     report_open_failed(file.name, error);
     return ExitCode::bad_input;

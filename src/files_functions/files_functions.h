@@ -13,27 +13,27 @@
 namespace pricetrack {
 
 // One input file of a file list.
-struct files {
+struct ChainedInput {
   std::string name;     // as the file list gave it, for messages
   std::string path;     // what opened: the name, or the name with the default extension
-  fs::File temp_file;   // closed while too many inputs are open at once; reopened to be read
+  fs::File input;     // closed while too many inputs are open at once; reopened to be read
 };
 
 // The inputs in the order of the file-list arguments.
-using FileChain = std::vector<files>;
+using FileChain = std::vector<ChainedInput>;
 
 // Opens `filename` for reading, or else `filename` followed by `extension` (when it is not
 // empty). When neither opens, reports it and returns bad_input.
-ExitCode open_file(files& file, const std::string& filename, std::string_view extension);
+ExitCode open_file(ChainedInput& file, const std::string& filename, std::string_view extension);
 
 // Appends an open input to the chain; no_memory (reported) when no memory is left.
-ExitCode next_file(FileChain& chain, files&& file);
+ExitCode next_file(FileChain& chain, ChainedInput&& file);
 
 void close_files(FileChain& chain);
 
 // Opens `file` again when it was closed to spare the open-file limit; bad_input (reported)
 // when it no longer opens.
-ExitCode reopen_file(files& file);
+ExitCode reopen_file(ChainedInput& file);
 
 // Opens every file that the file-list arguments 2 to `quantity` + 1 of `raw_files` name, each
 // with the default `extension` as fallback, into `chain`: bad_input when a name does not open

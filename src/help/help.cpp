@@ -63,10 +63,11 @@ void print_help_file() {
 
 }  // namespace
 
-void print_help(std::string_view program_title, int help_size) {
+void print_help(std::string_view program_title, HelpFile help_file) {
   const std::size_t title_length = program_title.size();
 
-  // Continuation lines start under the first item, unless the title leaves no room for it.
+  // Continuation lines start one column past the title, unless the title and the last item
+  // together are wider than the console: then every continuation starts at the fixed indent.
   std::size_t indent = 0;
   for (const std::string_view item : command_items) {
     indent = item.size() + title_length > console_width ? wide_title_indent : title_length + 1;
@@ -101,7 +102,7 @@ void print_help(std::string_view program_title, int help_size) {
     console::print(Stream::out, "\n\n");
   }
 
-  if (help_size != 0) print_help_file();
+  if (help_file == HelpFile::appended) print_help_file();
 }
 
 }  // namespace pricetrack

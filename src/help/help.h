@@ -6,8 +6,12 @@
 
 namespace pricetrack {
 
+// Whether the help file follows the usage lines: `--help` asks for it, `-h` and a bare start
+// do not.
+enum class HelpFile { left_out, appended };
+
 // Prints the usage lines for `program_title` (the program's name as it was started), and the
-// help file after them when `help_size` is not 0.
-void print_help(std::string_view program_title, int help_size);
+// help file after them when asked.
+void print_help(std::string_view program_title, HelpFile help_file);
 
 }  // namespace pricetrack

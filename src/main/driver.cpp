@@ -80,17 +80,17 @@ ExitCode run_command_line(std::span<const std::string> argv, const CommandEntryP
   if (argv.empty()) return ExitCode::ok;
   const std::string_view program_title = argv[0];
   if (argv.size() == 1) {
-    print_help(program_title, 0);
+    print_help(program_title, HelpFile::left_out);
     return ExitCode::bad_input;
   }
 
   for (std::size_t i = 1; i < argv.size(); ++i) {
     if (begins_with(argv[i], "-h")) {
-      print_help(program_title, 0);
+      print_help(program_title, HelpFile::left_out);
       return ExitCode::ok;
     }
     if (begins_with(argv[i], "--help")) {
-      print_help(program_title, 1);
+      print_help(program_title, HelpFile::appended);
       return ExitCode::ok;
     }
   }
@@ -102,7 +102,7 @@ ExitCode run_command_line(std::span<const std::string> argv, const CommandEntryP
       return ExitCode::bad_input;
     }
     if (const ExitCode status = report_ignored_words(argv); status != ExitCode::ok) return status;
-    return commands.create_temp_file(argv[2]);
+    return commands.count_price_list(argv[2]);
   }
   if (begins_with(command, "-a") || command == "--average") {
     return run_file_list_command(argv, commands, ".adat");
@@ -124,7 +124,7 @@ ExitCode run_command_line(std::span<const std::string> argv, const CommandEntryP
   }
 
   console::print(console::Stream::out, msg::unknown_parameter, {command});
-  print_help(program_title, 0);
+  print_help(program_title, HelpFile::left_out);
   return ExitCode::ok;
 }
 

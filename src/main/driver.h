@@ -11,7 +11,7 @@
 namespace pricetrack {
 
 struct CommandEntryPoints {
-  ExitCode (*create_temp_file)(const std::string& price_filename);
+  ExitCode (*count_price_list)(const std::string& price_filename);
   ExitCode (*create_result)(std::span<const std::string> raw_files, int quantity,
                             std::string_view extension);
   ExitCode (*check_price_list)(const std::string& price_filename);

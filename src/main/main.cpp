@@ -6,7 +6,7 @@
 
 #include "check/check_price_list.h"
 #include "create_result/create_result.h"
-#include "create_tdat/create_temp_file.h"
+#include "create_tdat/price_list_count.h"
 #include "main/driver.h"
 #include "report/create_report.h"
 #include "platform/console.h"
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     return pricetrack::exit_value(pricetrack::console::finish(pricetrack::report_no_memory()));
   }
   return pricetrack::exit_value(pricetrack::console::finish(
-      pricetrack::run_command_line(words, {pricetrack::create_temp_file, pricetrack::create_result,
+      pricetrack::run_command_line(words, {pricetrack::count_price_list, pricetrack::create_result,
                                            pricetrack::check_price_list,
                                            pricetrack::create_report})));
 }

@@ -1,6 +1,5 @@
-// The DOS Cyrillic code page (CP866): the table of its upper half and the conversions
-// from UTF-8 at compile time (the tool's own texts) and to UTF-8 at run time (for a
-// terminal that shows UTF-8).
+// The DOS Cyrillic code page (CP866): the table of its upper half, the search of a code point's
+// byte, and the conversion of the tool's own UTF-8 literals to CP866 at compile time.
 #pragma once
 
 #include <array>
@@ -99,13 +98,5 @@ consteval Cp866Text<N> cp866(const char (&utf8)[N]) {
   }
   return text;
 }
-
-// The UTF-8 form of one CP866 byte, written to `utf8` (room for `cp866_utf8_longest` bytes);
-// returns its length.
-inline constexpr std::size_t cp866_utf8_longest = 3;
-std::size_t cp866_byte_as_utf8(char byte, char* utf8);
-
-// Appends `bytes`, read as CP866, to `utf8`.
-void append_cp866_as_utf8(std::string_view bytes, std::string& utf8);
 
 }  // namespace pricetrack

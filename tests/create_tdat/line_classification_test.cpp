@@ -9,6 +9,9 @@
 namespace pricetrack {
 namespace {
 
+// The count a quantity field gives, without the notes on how a person would read it.
+std::int32_t quantity_of(std::string_view field) { return read_quantity(field).value; }
+
 TEST(UnitCode, DecidesWhichLinesAreItems) {
   const std::vector<std::pair<std::string, bool>> cases = {
       {"123", true},  {"0", false},  {"-5", true},  {"007", true},  {"00", true},  {"-0", true},

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "create_tdat/create_temp_file.h"
+#include "create_tdat/price_list_count.h"
 #include "messages/messages.h"
 #include "support/test_support.h"
 
@@ -30,7 +30,7 @@ PriceOutcome run_price_list(const std::string& price_list) {
   write_file("p.csv", price_list);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  const int status = exit_value(create_temp_file("p.csv"));
+  const int status = exit_value(count_price_list("p.csv"));
   PriceOutcome outcome{status, testing::internal::GetCapturedStdout(),
                        testing::internal::GetCapturedStderr(), std::nullopt};
   if (std::filesystem::exists("1.tdat")) outcome.count_file = read_file("1.tdat");

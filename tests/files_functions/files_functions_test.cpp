@@ -15,9 +15,9 @@ using testing_support::ScratchDir;
 using testing_support::write_file;
 
 // Every file holds its own name, so the chain tells which files opened, in which order.
-std::string content_of(files& file) {
+std::string content_of(ChainedInput& file) {
   char bytes[64];
-  const long long count = fs::read_block(file.temp_file, bytes, sizeof bytes);
+  const long long count = fs::read_block(file.input, bytes, sizeof bytes);
   return count > 0 ? std::string(bytes, static_cast<std::size_t>(count)) : "";
 }
 
@@ -38,8 +38,8 @@ ListOutcome expand(const std::vector<std::string>& words, std::string_view exten
   const int status = exit_value(open_files(argv, extension, static_cast<int>(words.size()), chain));
   ListOutcome outcome{status, {}, testing::internal::GetCapturedStdout(),
                       testing::internal::GetCapturedStderr(), true};
-  for (files& file : chain) {
-    if (file.temp_file.is_open()) outcome.chain_closed = false;
+  for (ChainedInput& file : chain) {
+    if (file.input.is_open()) outcome.chain_closed = false;
     EXPECT_EQ(reopen_file(file), ExitCode::ok);
     outcome.opened.push_back(content_of(file));
   }
@@ -120,7 +120,7 @@ TEST_F(FileLists, FailureInALaterWordClosesEveryEarlierFile) {
   const std::string_view format = msg::open_failed;
   EXPECT_EQ(err.substr(0, err.find(": ")), std::string(format.substr(0, format.find("%s"))) + "\"\n ");
   EXPECT_EQ(chain.size(), 4u);  // 1.tdat, 2.tdat, 5.tdat and the 1.tdat of the third word
-  for (const files& file : chain) EXPECT_FALSE(file.temp_file.is_open());
+  for (const ChainedInput& file : chain) EXPECT_FALSE(file.input.is_open());
 }
 
 TEST_F(FileLists, SeveralWordsKeepTheirOrderAndNoWordsOpenNothing) {
@@ -147,7 +147,7 @@ TEST_F(FileLists, ADirectoryIsNoFile) {
 
 TEST(OpenFile, ReportsTheNameAsGivenWithTheLastSystemError) {
   ScratchDir scratch;
-  files file;
+  ChainedInput file;
   testing::internal::CaptureStderr();
   EXPECT_EQ(open_file(file, "3.tdat", ".tdat"), ExitCode::bad_input);
   const std::string err = testing::internal::GetCapturedStderr();
@@ -156,7 +156,7 @@ TEST(OpenFile, ReportsTheNameAsGivenWithTheLastSystemError) {
       "3.tdat\"\n 3.tdat: ";
   EXPECT_EQ(err.substr(0, expected_start.size()), expected_start);
   EXPECT_EQ(err.back(), '\n');
-  EXPECT_FALSE(file.temp_file.is_open());
+  EXPECT_FALSE(file.input.is_open());
 
   write_file("3.tdat.tdat", "x");
   testing::internal::CaptureStderr();

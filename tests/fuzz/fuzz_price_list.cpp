@@ -8,7 +8,7 @@
 #include <string>
 
 #include "check/check_price_list.h"
-#include "create_tdat/create_temp_file.h"
+#include "create_tdat/price_list_count.h"
 #include "fuzz_support.h"
 #include "keyed_files/keyed_files.h"
 #include "messages/cp866.h"
@@ -30,7 +30,7 @@ Outcome run_price_list(const std::string& price_list, std::size_t block_size) {
   fuzz::write_file("p.csv", price_list);
   fuzz::set_block_size(block_size);
   Outcome outcome;
-  outcome.status = pricetrack::exit_value(pricetrack::create_temp_file("p.csv"));
+  outcome.status = pricetrack::exit_value(pricetrack::count_price_list("p.csv"));
   outcome.out = fuzz::take_output();
   outcome.count_file = fuzz::read_file("1.tdat");
   outcome.system_file = fuzz::read_file("files.dat");

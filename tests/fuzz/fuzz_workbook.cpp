@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "check/check_price_list.h"
-#include "create_tdat/create_temp_file.h"
+#include "create_tdat/price_list_count.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -78,7 +78,7 @@ Outcome run(const std::string& name, std::size_t block_size) {
   fuzz::remove("files.dat");
   fuzz::set_block_size(block_size);
   Outcome outcome;
-  outcome.status = pricetrack::exit_value(pricetrack::create_temp_file(name));
+  outcome.status = pricetrack::exit_value(pricetrack::count_price_list(name));
   outcome.out = fuzz::take_output();
   outcome.count_file = fuzz::read_file("1.tdat");
   return outcome;

@@ -72,6 +72,7 @@
 #include <vector>
 
 #include "messages/cp866.h"
+#include "support/cp866_as_utf8.h"
 
 extern char** environ;
 
@@ -323,7 +324,7 @@ std::string readable(const std::string& bytes) {
       std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
       shown += escaped;
     } else {
-      pricetrack::append_cp866_as_utf8(std::string_view(&c, 1), shown);
+      testing_support::append_cp866_as_utf8(std::string_view(&c, 1), shown);
     }
   }
   return shown;

@@ -13,9 +13,9 @@ namespace {
 using testing_support::ScratchDir;
 using testing_support::write_file;
 
-std::string usage_for(std::string_view title, int help_size) {
+std::string usage_for(std::string_view title, HelpFile help_file) {
   testing::internal::CaptureStdout();
-  print_help(title, help_size);
+  print_help(title, help_file);
   return testing::internal::GetCapturedStdout();
 }
 
@@ -52,7 +52,8 @@ std::string expected_usage(std::size_t length) {
 TEST(Usage, FollowsTheTitleLengthAcrossEveryBoundary) {
   ScratchDir scratch;
   for (const std::size_t length : {0, 1, 5, 6, 8, 31, 32, 52, 53, 57, 58, 64, 65, 67, 68, 90}) {
-    EXPECT_EQ(usage_for(std::string(length, 't'), 0), expected_usage(length)) << "length " << length;
+    EXPECT_EQ(usage_for(std::string(length, 't'), HelpFile::left_out), expected_usage(length))
+        << "length " << length;
   }
 }
 
@@ -65,29 +66,29 @@ TEST(Usage, EightByteTitleMatchesTheWorkedExample) {
                                std::string(msg::usage_help) + "\n\npricetra " +
                                std::string(msg::usage_report) + "\n\npricetra " +
                                std::string(msg::usage_check) + "\n\n";
-  EXPECT_EQ(usage_for("pricetra", 0), expected);
+  EXPECT_EQ(usage_for("pricetra", HelpFile::left_out), expected);
 }
 
 TEST(HelpFile, IsPrintedByteForByteAfterTheUsage) {
   ScratchDir scratch;
   std::string text = "\x8F\xE0\xA8\xAC\xA5\xE0\r\n" + std::string(300, 'x') + "\nlast line";
   write_file("help.txt", text);
-  EXPECT_EQ(usage_for("t", 1), expected_usage(1) + text);
-  EXPECT_EQ(usage_for("t", 0), expected_usage(1));
+  EXPECT_EQ(usage_for("t", HelpFile::appended), expected_usage(1) + text);
+  EXPECT_EQ(usage_for("t", HelpFile::left_out), expected_usage(1));
 }
 
 TEST(HelpFile, EmptyFileAddsNothing) {
   ScratchDir scratch;
   write_file("help.txt", "");
-  EXPECT_EQ(usage_for("t", 1), expected_usage(1));
+  EXPECT_EQ(usage_for("t", HelpFile::appended), expected_usage(1));
 }
 
 TEST(HelpFile, MissingFileOrFolderGivesTheMessage) {
   ScratchDir scratch;
   const std::string missing = expected_usage(1) + std::string(msg::help_file_missing) + "\n";
-  EXPECT_EQ(usage_for("t", 1), missing);
+  EXPECT_EQ(usage_for("t", HelpFile::appended), missing);
   std::filesystem::create_directory("help.txt");
-  EXPECT_EQ(usage_for("t", 1), missing);
+  EXPECT_EQ(usage_for("t", HelpFile::appended), missing);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ struct Calls {
 };
 Calls calls;
 
-ExitCode fake_create_temp_file(const std::string& price_filename) {
+ExitCode fake_count_price_list(const std::string& price_filename) {
   calls.log += "o(" + price_filename + ")";
   return calls.result;
 }
@@ -52,13 +52,13 @@ Outcome run(std::vector<std::string> words, ExitCode command_result = ExitCode::
   words.insert(words.begin(), "pt");
   calls = {"", command_result};
   testing::internal::CaptureStdout();
-  const int exit_code = exit_value(run_command_line(words, {fake_create_temp_file, fake_create_result, fake_check_price_list, fake_create_report}));
+  const int exit_code = exit_value(run_command_line(words, {fake_count_price_list, fake_create_result, fake_check_price_list, fake_create_report}));
   return {testing::internal::GetCapturedStdout(), calls.log, exit_code};
 }
 
 std::string usage() {
   testing::internal::CaptureStdout();
-  print_help("pt", 0);
+  print_help("pt", HelpFile::left_out);
   return testing::internal::GetCapturedStdout();
 }
 
@@ -152,7 +152,7 @@ TEST(CommandLine, ReturnsTheCommandResultUnchanged) {
 TEST(CommandLine, EmptyArgumentVectorEndsQuietly) {
   calls = {};
   testing::internal::CaptureStdout();
-  const int exit_code = exit_value(run_command_line({}, {fake_create_temp_file, fake_create_result, fake_check_price_list, fake_create_report}));
+  const int exit_code = exit_value(run_command_line({}, {fake_count_price_list, fake_create_result, fake_check_price_list, fake_create_report}));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(exit_code, 0);
 }

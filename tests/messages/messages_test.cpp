@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/cp866_as_utf8.h"
+
 namespace pricetrack {
 namespace {
 
@@ -34,7 +36,7 @@ TEST(Messages, ConvertBackToTheSameUtf8) {
   const std::string utf8 = "Проверьте права доступа к каталогу, ёлка: №5 ░█";
   constexpr auto text = cp866("Проверьте права доступа к каталогу, ёлка: №5 ░█");
   std::string back;
-  append_cp866_as_utf8(text.view(), back);
+  testing_support::append_cp866_as_utf8(text.view(), back);
   EXPECT_EQ(back, utf8);
 }
 

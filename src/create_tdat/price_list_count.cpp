@@ -2,7 +2,7 @@
 // category and subcategory with the total quantity of its items.
 // Performance-critical: benchmark changes; the item paths (the 128-byte window, field by field)
 // are guarded by ItemFields.EveryReadingPathCountsWhatThePlainRuleCounts.
-#include "create_tdat/create_temp_file.h"
+#include "create_tdat/price_list_count.h"
 
 #include <algorithm>
 #include <limits>
@@ -140,10 +140,10 @@ void add_pending_quantities(PriceRun& run) {
   totals.unit_count = saturating_add(totals.unit_count, value);
   if (totals.sub_count >= 0) totals.sub_count = saturating_add(totals.sub_count, value);
   totals.cat_count = saturating_add(totals.cat_count, value);
-  if (run.lists.catPtr) run.lists.catPtr->sec_value = saturating_add(run.lists.catPtr->sec_value, value);
-  if (run.lists.last_subPtr) {
-    sections& subcategory = run.lists.subPtr[*run.lists.last_subPtr];
-    subcategory.sec_value = saturating_add(subcategory.sec_value, value);
+  if (run.lists.category) run.lists.category->value = saturating_add(run.lists.category->value, value);
+  if (run.lists.current_subcategory) {
+    Section& subcategory = run.lists.subcategories[*run.lists.current_subcategory];
+    subcategory.value = saturating_add(subcategory.value, value);
   }
 }
 
@@ -233,16 +233,16 @@ ExitCode process_line(PriceRun& run, Line& line) {
       close_category(run.lists, run.count_file);
       const std::string_view name = field_text(text, 0, run.separator);
       note_section(run.findings, kind, text, name);
-      return next_element(run.lists.catPtr, name);
+      return next_element(run.lists.category, name);
     }
     case LineKind::subcategory: {
       totals.sub_count = 0;
       const std::string_view name = field_text(text, 0, run.separator);
       note_section(run.findings, kind, text, name);
-      if (const ExitCode status = next_element(run.lists.subPtr, name); status != ExitCode::ok) {
+      if (const ExitCode status = next_element(run.lists.subcategories, name); status != ExitCode::ok) {
         return status;
       }
-      run.lists.last_subPtr = run.lists.subPtr.size() - 1;
+      run.lists.current_subcategory = run.lists.subcategories.size() - 1;
       return ExitCode::ok;
     }
     case LineKind::other:
@@ -406,7 +406,7 @@ void report_unreadable_list(const PriceListOutcome& outcome) {
   }
 }
 
-ExitCode create_temp_file(const std::string& price_filename) {
+ExitCode count_price_list(const std::string& price_filename) {
   console::print(Stream::out, msg::processing_file, {price_filename});
 
   PriceInput input;
@@ -420,14 +420,14 @@ ExitCode create_temp_file(const std::string& price_filename) {
       status != ExitCode::ok) {
     return status;
   }
-  std::string tmp_filename;
-  if (const ExitCode status = next_file_name(system_file, temp_file_key, ".tdat", tmp_filename);
+  std::string output_filename;
+  if (const ExitCode status = next_file_name(system_file, temp_file_key, ".tdat", output_filename);
       status != ExitCode::ok) {
     return status;
   }
 
   bool replace = true;
-  if (const ExitCode status = confirm_replacing(tmp_filename, replace); !replace) return status;
+  if (const ExitCode status = confirm_replacing(output_filename, replace); !replace) return status;
 
   // A workbook's sheet is read before the count file is opened: a sheet that cannot be read
   // whole leaves everything on disk as it was.
@@ -444,7 +444,7 @@ ExitCode create_temp_file(const std::string& price_filename) {
 
   OutputFile count_file;
   PendingOutput pending;
-  if (const ExitCode status = open_count_file(tmp_filename, pending, count_file); status != ExitCode::ok) {
+  if (const ExitCode status = open_count_file(output_filename, pending, count_file); status != ExitCode::ok) {
     return status;
   }
 
@@ -473,7 +473,7 @@ ExitCode create_temp_file(const std::string& price_filename) {
   }
   const ExitCode status = update_system_file(system_file, temp_file_key, pending);
   if (status != ExitCode::ok) return status;
-  run_log::log_price_list_run(price_filename, tmp_filename, dating);
+  run_log::log_price_list_run(price_filename, output_filename, dating);
   print_warnings(findings, price_filename);
   if (input.workbook != nullptr) print_workbook_warnings(*input.workbook, Stream::err);
   return status;

@@ -10,6 +10,6 @@ namespace pricetrack {
 
 // Counts the price list `price_filename` (opened under exactly that name) into the next count
 // file N.tdat.
-ExitCode create_temp_file(const std::string& price_filename);
+ExitCode count_price_list(const std::string& price_filename);
 
 }  // namespace pricetrack

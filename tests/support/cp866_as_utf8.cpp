@@ -1,6 +1,10 @@
+#include "support/cp866_as_utf8.h"
+
 #include "messages/cp866.h"
 
-namespace pricetrack {
+namespace testing_support {
+
+using pricetrack::cp866_upper_half;
 
 std::size_t cp866_byte_as_utf8(char byte, char* utf8) {
   const auto value = static_cast<unsigned char>(byte);
@@ -26,4 +30,4 @@ void append_cp866_as_utf8(std::string_view bytes, std::string& utf8) {
   for (const char c : bytes) utf8.append(encoded, cp866_byte_as_utf8(c, encoded));
 }
 
-}  // namespace pricetrack
+}  // namespace testing_support
