@@ -108,12 +108,6 @@ struct SheetWriter {
   std::size_t row_number_size = 0;
 };
 
-void append_decimal(std::string& text, std::int64_t value) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  text.append(digits, static_cast<std::size_t>(end - digits));
-}
-
 void open_row(SheetWriter& sheet, int outline_level) {
   ++sheet.row;
   sheet.column = 0;
@@ -124,7 +118,7 @@ void open_row(SheetWriter& sheet, int outline_level) {
   sheet.rows += "\"";
   if (outline_level > 0) {
     sheet.rows += " outlineLevel=\"";
-    append_decimal(sheet.rows, outline_level);
+    append_int(sheet.rows, outline_level);
     sheet.rows += "\"";
   }
   sheet.rows += ">";
@@ -145,7 +139,7 @@ void start_cell(SheetWriter& sheet, CellStyle style, std::string_view type) {
   sheet.rows += "\"";
   if (style != CellStyle::plain) {
     sheet.rows += " s=\"";
-    append_decimal(sheet.rows, static_cast<int>(style));
+    append_int(sheet.rows, static_cast<int>(style));
     sheet.rows += "\"";
   }
   if (!type.empty()) {

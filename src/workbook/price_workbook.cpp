@@ -8,12 +8,13 @@
 #include <system_error>
 
 #include "create_tdat/price_findings.h"
-#include "files_functions/near_names.h"
 #include "create_tdat/price_list_reading.h"
+#include "files_functions/near_names.h"
 #include "messages/messages.h"
 #include "platform/console.h"
 #include "platform/output_file.h"
 #include "report/cp1251.h"
+#include "status/reports.h"
 
 namespace pricetrack {
 namespace {
@@ -111,8 +112,7 @@ ExitCode report_problem(const std::string& word, const PriceWorkbook& book, Work
     case WorkbookStatus::ok:
       return ExitCode::ok;
     case WorkbookStatus::no_memory:
-      console::put_line(msg::no_memory_for_price);
-      return ExitCode::no_memory;
+      return report_no_memory_for_price();
     case WorkbookStatus::broken:
     case WorkbookStatus::xml_broken:
       if (problem.part.empty()) {
@@ -172,8 +172,7 @@ ExitCode refuse_format(const std::string& word, WorkbookFormat format, int error
       break;
     case WorkbookFormat::broken:
       if (error == ENOMEM) {
-        console::put_line(msg::no_memory_for_price);
-        return ExitCode::no_memory;
+        return report_no_memory_for_price();
       }
       if (error != 0) {
         console::report(msg::workbook_read_failed, {word}, error);
@@ -363,7 +362,7 @@ ExitCode open_price_input(const std::string& word, PriceInputUse use, PriceInput
     }
   }
   if (error != 0) {
-    console::report(msg::open_failed, {word, word}, error);
+    report_open_failed(word, error);
     console::put_line(msg::next_file);
     print_near_names(word, price_list_extension, error);
     return ExitCode::bad_input;
@@ -375,7 +374,7 @@ ExitCode open_price_input(const std::string& word, PriceInputUse use, PriceInput
     if (format == WorkbookFormat::text) {
       if (!sheet_named) return ExitCode::ok;
       // A sheet of a file that is no workbook: the word names no file.
-      console::report(msg::open_failed, {word, word}, ENOENT);
+      report_open_failed(word, ENOENT);
       console::put_line(msg::next_file);
       return ExitCode::bad_input;
     }
@@ -383,8 +382,7 @@ ExitCode open_price_input(const std::string& word, PriceInputUse use, PriceInput
     input.workbook = std::move(book);
     return open_workbook_input(word, use, sheet_named ? &wanted_sheet : nullptr, *input.workbook);
   } catch (const std::bad_alloc&) {
-    console::put_line(msg::no_memory_for_price);
-    return ExitCode::no_memory;
+    return report_no_memory_for_price();
   }
 }
 
@@ -409,15 +407,13 @@ ExitCode read_workbook_price_list(const std::string& word, PriceWorkbook& book, 
     lines.clear();
     OutputFile memory;
     if (open_output_in_memory(lines, memory) != 0) {
-      console::put_line(msg::no_memory_for_price);
-      return ExitCode::no_memory;
+      return report_no_memory_for_price();
     }
     findings = PriceFindings{};
     outcome = PriceListOutcome{};
     const ExitCode status = read_price_list(word, book.text.producer, memory, findings, outcome);
     if (close_output(memory) != 0) {
-      console::put_line(msg::no_memory_for_price);
-      return ExitCode::no_memory;
+      return report_no_memory_for_price();
     }
     const workbook::WorkbookText& text = book.text;
     const bool text_whole = text.status == WorkbookStatus::ok && text.source.status == workbook::SheetTextStatus::ok;
