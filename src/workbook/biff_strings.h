@@ -10,17 +10,9 @@
 #include <vector>
 
 #include "workbook/biff_reader.h"
+#include "workbook/little_endian.h"
 
 namespace pricetrack::workbook {
-
-inline std::uint16_t get16(const char* p) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(p[0]) |
-                                    static_cast<unsigned char>(p[1]) << 8);
-}
-
-inline std::uint32_t get32(const char* p) {
-  return static_cast<std::uint32_t>(get16(p)) | static_cast<std::uint32_t>(get16(p + 2)) << 16;
-}
 
 // The data of a record and of the CONTINUE records after it, one after another; `ends` holds
 // where each record's data ends, so that a string's characters can tell where a new flag is.

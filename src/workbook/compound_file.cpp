@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "workbook/little_endian.h"
+
 namespace pricetrack::workbook {
 namespace {
 
@@ -13,15 +15,6 @@ constexpr std::uint32_t no_entry = 0xFFFFFFFF;
 constexpr std::size_t header_size = 512;
 constexpr std::size_t header_difat_entries = 109;
 constexpr std::size_t directory_entry_size = 128;
-
-std::uint16_t get16(const char* p) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(p[0]) |
-                                    static_cast<unsigned char>(p[1]) << 8);
-}
-
-std::uint32_t get32(const char* p) {
-  return static_cast<std::uint32_t>(get16(p)) | static_cast<std::uint32_t>(get16(p + 2)) << 16;
-}
 
 std::uint32_t sector_size(const CompoundFile& file) { return 1u << file.sector_shift; }
 

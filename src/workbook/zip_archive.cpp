@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "workbook/little_endian.h"
+
 namespace pricetrack::workbook {
 
 struct ZipInflater {
@@ -32,15 +34,6 @@ constexpr std::uint32_t local_header_signature = 0x04034b50;
 // A workbook's directory is a few kilobytes; this bounds what a damaged one can make us read.
 constexpr std::uint64_t max_directory_bytes = 64u << 20;
 
-std::uint64_t little_endian(const unsigned char* bytes, int count) {
-  std::uint64_t value = 0;
-  for (int i = count - 1; i >= 0; --i) value = (value << 8) | bytes[i];
-  return value;
-}
-
-std::uint16_t u16(const unsigned char* bytes) { return static_cast<std::uint16_t>(little_endian(bytes, 2)); }
-std::uint32_t u32(const unsigned char* bytes) { return static_cast<std::uint32_t>(little_endian(bytes, 4)); }
-std::uint64_t u64(const unsigned char* bytes) { return little_endian(bytes, 8); }
 
 // Reads exactly `size` bytes at `offset`; broken when the file ends before them.
 ZipStatus read_at(ZipArchive& archive, std::uint64_t offset, void* buffer, std::size_t size) {
@@ -78,19 +71,19 @@ ZipStatus find_directory(ZipArchive& archive, DirectoryPlace& place) {
   if (tail_size < 22) return ZipStatus::broken;
   std::size_t at = tail_size - 22 + 1;
   while (at-- > 0) {
-    if (u32(&tail[at]) == end_of_directory_signature && at + 22 + u16(&tail[at + 20]) == tail_size) break;
+    if (get32(&tail[at]) == end_of_directory_signature && at + 22 + get16(&tail[at + 20]) == tail_size) break;
   }
   if (at == static_cast<std::size_t>(-1)) return ZipStatus::broken;
   const unsigned char* end = &tail[at];
-  place = {u32(end + 16), u32(end + 12), u16(end + 10)};
+  place = {get32(end + 16), get32(end + 12), get16(end + 10)};
   const bool wants_zip64 = place.offset == 0xFFFFFFFF || place.size == 0xFFFFFFFF || place.entries == 0xFFFF;
-  if (at >= 20 && u32(end - 20) == zip64_locator_signature) {
+  if (at >= 20 && get32(end - 20) == zip64_locator_signature) {
     unsigned char record[56];
-    if (ZipStatus status = read_at(archive, u64(end - 20 + 8), record, sizeof record); status != ZipStatus::ok) {
+    if (ZipStatus status = read_at(archive, get64(end - 20 + 8), record, sizeof record); status != ZipStatus::ok) {
       return status;
     }
-    if (u32(record) != zip64_end_signature) return ZipStatus::broken;
-    place = {u64(record + 48), u64(record + 40), u64(record + 32)};
+    if (get32(record) != zip64_end_signature) return ZipStatus::broken;
+    place = {get64(record + 48), get64(record + 40), get64(record + 32)};
   } else if (wants_zip64) {
     return ZipStatus::broken;
   }
@@ -106,8 +99,8 @@ bool apply_zip64_extra(const unsigned char* extra, std::size_t length, ZipEntry&
                        bool compressed_max, bool offset_max) {
   std::size_t at = 0;
   while (at + 4 <= length) {
-    const std::uint16_t id = u16(extra + at);
-    const std::uint16_t field_size = u16(extra + at + 2);
+    const std::uint16_t id = get16(extra + at);
+    const std::uint16_t field_size = get16(extra + at + 2);
     if (at + 4 + field_size > length) return false;
     if (id == 0x0001) {
       std::size_t field = at + 4;
@@ -116,7 +109,7 @@ bool apply_zip64_extra(const unsigned char* extra, std::size_t length, ZipEntry&
                                     std::pair{offset_max, &entry.local_header_offset}}) {
         if (!wanted) continue;
         if (field + 8 > field_end) return false;
-        *target = u64(extra + field);
+        *target = get64(extra + field);
         field += 8;
       }
       return true;
@@ -130,17 +123,17 @@ ZipStatus read_directory_entries(const std::vector<unsigned char>& directory, st
                                  ZipArchive& archive) {
   std::size_t at = 0;
   for (std::uint64_t i = 0; i < count; ++i) {
-    if (at + 46 > directory.size() || u32(&directory[at]) != directory_entry_signature) return ZipStatus::broken;
+    if (at + 46 > directory.size() || get32(&directory[at]) != directory_entry_signature) return ZipStatus::broken;
     const unsigned char* header = &directory[at];
     ZipEntry entry;
-    entry.flags = u16(header + 8);
-    entry.method = u16(header + 10);
-    entry.crc = u32(header + 16);
-    entry.compressed_size = u32(header + 20);
-    entry.size = u32(header + 24);
-    const std::size_t name_length = u16(header + 28), extra_length = u16(header + 30),
-                      comment_length = u16(header + 32);
-    entry.local_header_offset = u32(header + 42);
+    entry.flags = get16(header + 8);
+    entry.method = get16(header + 10);
+    entry.crc = get32(header + 16);
+    entry.compressed_size = get32(header + 20);
+    entry.size = get32(header + 24);
+    const std::size_t name_length = get16(header + 28), extra_length = get16(header + 30),
+                      comment_length = get16(header + 32);
+    entry.local_header_offset = get32(header + 42);
     if (at + 46 + name_length + extra_length + comment_length > directory.size()) return ZipStatus::broken;
     entry.name.assign(reinterpret_cast<const char*>(header + 46), name_length);
     if (!apply_zip64_extra(header + 46 + name_length, extra_length, entry, entry.size == 0xFFFFFFFF,
@@ -291,8 +284,8 @@ ZipStatus start_zip_entry(ZipArchive& archive, const ZipEntry& entry, ZipEntryRe
   if (ZipStatus status = read_at(archive, entry.local_header_offset, local, sizeof local); status != ZipStatus::ok) {
     return fail(reader, status);
   }
-  if (u32(local) != local_header_signature) return fail(reader, ZipStatus::broken);
-  reader.next_input = entry.local_header_offset + 30 + u16(local + 26) + u16(local + 28);
+  if (get32(local) != local_header_signature) return fail(reader, ZipStatus::broken);
+  reader.next_input = entry.local_header_offset + 30 + get16(local + 26) + get16(local + 28);
   reader.input_left = entry.compressed_size;
   if (reader.next_input > archive.file_size || reader.input_left > archive.file_size - reader.next_input) {
     return fail(reader, ZipStatus::broken);
