@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <new>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "files_functions/files_functions.h"
 #include "keyed_files/keyed_files.h"
@@ -127,12 +129,11 @@ void log_report_run(const std::string& table_name, const std::string& page_name)
 
 // The table as a workbook N.xlsx beside the page, written the same way, and the run's line in the
 // run log once both are in place.
-ExitCode write_workbook(const report::ReportTable& table, std::int32_t number, const std::string& table_name,
-                        const std::string& page_name, std::string& xlsx) {
+ExitCode write_workbook(const report::ReportTable& table, std::span<const report::Period> periods,
+                        std::int32_t number, const std::string& table_name, const std::string& page_name,
+                        std::string& xlsx) {
   const std::string workbook_name = std::to_string(number) + ".xlsx";
   try {
-    const std::vector<report::Period> periods =
-        report::table_periods(run_log::read_run_log(), number, table.periods);
     report::build_report_workbook(table, periods, xlsx);
   } catch (const std::bad_alloc&) {
     return report_no_memory();
@@ -171,9 +172,14 @@ ExitCode create_report(std::string_view table_word) {
   if (const ExitCode status = report::read_report_table(table_name, table); status != ExitCode::ok) {
     return status;
   }
+  // The run log is read once: the page shows the periods' labels, the workbook their files too.
+  std::vector<report::Period> periods;
   std::string html;
   try {
-    report::build_report_page(table, table_name, html, report::period_labels_in_folder(number, table.periods));
+    periods = report::table_periods(run_log::read_run_log(), number, table.periods);
+    std::vector<std::string> labels;
+    for (const report::Period& period : periods) labels.push_back(period.label);
+    report::build_report_page(table, table_name, html, labels);
   } catch (const std::bad_alloc&) {
     return report_no_memory();
   }
@@ -183,7 +189,7 @@ ExitCode create_report(std::string_view table_word) {
   }
   console::print(console::Stream::out, msg::report_written, {page_name});
   // The page's buffer is where the workbook is built.
-  return write_workbook(table, number, table_name, page_name, html);
+  return write_workbook(table, periods, number, table_name, page_name, html);
 }
 
 }  // namespace pricetrack

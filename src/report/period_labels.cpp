@@ -95,10 +95,6 @@ std::vector<std::string> period_labels(std::string_view log, std::int32_t table_
   return labels;
 }
 
-std::vector<std::string> period_labels_in_folder(std::int32_t table_number, int periods) {
-  return period_labels(run_log::read_run_log(), table_number, periods);
-}
-
 std::string change_text(std::string_view first_label, std::string_view last_label) {
   std::string_view first_short, first_year, last_short, last_year;
   if (split_year(first_label, first_short, first_year) && split_year(last_label, last_short, last_year) &&

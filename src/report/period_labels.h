@@ -35,9 +35,6 @@ std::vector<Period> table_periods(std::string_view log, std::int32_t table_numbe
 // Only the labels of `table_periods`, one per value column.
 std::vector<std::string> period_labels(std::string_view log, std::int32_t table_number, int periods);
 
-// The same, with the log of the working folder (none: every label as without a log).
-std::vector<std::string> period_labels_in_folder(std::int32_t table_number, int periods);
-
 // The change from one period to another: "с 02.11–09.11 по 16.11–23.11", the year left out when
 // both labels are dates of one year; "с 1.adat по 2.adat" otherwise. Throws std::bad_alloc.
 std::string change_text(std::string_view first_label, std::string_view last_label);
