@@ -5,11 +5,13 @@
 #include "check/check_price_list.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <string_view>
 
 #include "create_tdat/price_findings.h"
 #include "create_tdat/price_list_reading.h"
+#include "create_tdat/sections.h"
 #include "files_functions/near_names.h"
 #include "messages/messages.h"
 #include "platform/console.h"
@@ -100,11 +102,11 @@ void print_warnings_in_full(const PriceFindings& findings) {
   }
 }
 
-}  // namespace
-
-ExitCode check_price_list(const std::string& price_filename) {
+// The steps of --check; `memory_use` says at each what memory it holds.
+ExitCode check_price_list_steps(const std::string& price_filename, MemoryUse& memory_use) {
   console::print(Stream::out, msg::check_heading, {price_filename});
 
+  memory_use = MemoryUse::price_reading;
   PriceInput input;
   if (const ExitCode status = open_price_input(price_filename, PriceInputUse::check, input); status != ExitCode::ok) {
     return status;
@@ -112,7 +114,7 @@ ExitCode check_price_list(const std::string& price_filename) {
 
   std::string count_lines;
   OutputFile count_file;
-  if (open_output_in_memory(count_lines, count_file) != 0) return report_no_memory_for_price();
+  open_output_in_memory(count_lines, count_file);
   PriceFindings findings;
   PriceListOutcome outcome;
   std::string workbook_lines;
@@ -131,9 +133,9 @@ ExitCode check_price_list(const std::string& price_filename) {
     report_unreadable_list(outcome);
     return ExitCode::bad_input;
   }
-  if (close_output(count_file) != 0) {
-    return report_no_memory();
-  }
+  // The count-file lines gathered whole are the run's memory, no longer the reading's.
+  memory_use = MemoryUse::run;
+  close_output(count_file);
   if (input.workbook != nullptr) count_lines = std::move(workbook_lines);
 
   print_line_counts(findings, outcome);
@@ -157,6 +159,21 @@ ExitCode check_price_list(const std::string& price_filename) {
   print_warnings_in_full(findings);
   if (input.workbook != nullptr) print_workbook_warnings(*input.workbook, Stream::out);
   return ExitCode::warnings;
+}
+
+}  // namespace
+
+// The edge of --check: the one place where its memory running out is reported, by what the
+// memory was for.
+ExitCode check_price_list(const std::string& price_filename) {
+  MemoryUse memory_use = MemoryUse::price_reading;
+  try {
+    return check_price_list_steps(price_filename, memory_use);
+  } catch (const SectionMemoryExhausted&) {
+    return report_no_memory();
+  } catch (const std::bad_alloc&) {
+    return report_no_memory(memory_use);
+  }
 }
 
 }  // namespace pricetrack

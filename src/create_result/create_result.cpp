@@ -76,6 +76,8 @@ void log_merge_run(const MergeTable& table, const FileChain& chain, const std::s
   try {
     for (const ChainedInput& input : chain) inputs.push_back(run_log::name_as_utf8(input.path));
   } catch (const std::bad_alloc&) {
+    // Not an edge: the run's files are complete and recorded by now, and a log that cannot be
+    // written gets its one warning and changes neither the exit code nor files.dat.
     return run_log::warn_not_logged(ENOMEM);
   }
   run_log::log_run(table.kind == MergeKind::average ? "-a" : "-c", written, std::move(inputs));
@@ -85,13 +87,9 @@ void log_merge_run(const MergeTable& table, const FileChain& chain, const std::s
 ExitCode write_output(const MergeTable& table, const FileChain& chain, std::string_view extension) {
   OutputOrder order;
   OutputFile output;
-  try {
-    order.records = records_in_name_order(table);
-    order.rows.resize(table.kind == MergeKind::table ? rows_per_gather * table.files_count : 0);
-  } catch (const std::bad_alloc&) {
-    return report_no_memory();
-  }
-  if (!reserve_output_buffer(output)) return report_no_memory();
+  order.records = records_in_name_order(table);
+  order.rows.resize(table.kind == MergeKind::table ? rows_per_gather * table.files_count : 0);
+  reserve_output_buffer(output);
   output.write_out_early = true;
 
   const std::string_view key = table.kind == MergeKind::average ? average_file_key : result_file_key;
@@ -135,10 +133,7 @@ ExitCode write_output(const MergeTable& table, const FileChain& chain, std::stri
   return ExitCode::ok;
 }
 
-}  // namespace
-
-ExitCode create_result(std::span<const std::string> raw_files, int quantity,
-                       std::string_view extension) {
+ExitCode merge_and_write(std::span<const std::string> raw_files, int quantity, std::string_view extension) {
   const bool average = extension == ".adat";
   FileChain chain;
   if (const ExitCode status = open_files(raw_files, average ? ".tdat" : ".adat", quantity, chain);
@@ -152,6 +147,18 @@ ExitCode create_result(std::span<const std::string> raw_files, int quantity,
   if (status == ExitCode::ok) status = write_output(table, chain, extension);
   close_files(chain);
   return status;
+}
+
+}  // namespace
+
+// The edge of -a and -c: the one place where their memory running out is reported. The inputs,
+// the lock and the temporary output are released on the way here.
+ExitCode create_result(std::span<const std::string> raw_files, int quantity, std::string_view extension) {
+  try {
+    return merge_and_write(raw_files, quantity, extension);
+  } catch (const std::bad_alloc&) {
+    return report_no_memory();
+  }
 }
 
 }  // namespace pricetrack

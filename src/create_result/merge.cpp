@@ -116,8 +116,6 @@ inline std::uint32_t next_in_file_order(const MergeTable& table, std::uint32_t r
   return record == no_record ? table.first_in_file_order : table.next_in_file_order[record];
 }
 
-// Adds the record of a new name after `previous` in file order; false when the system had no
-// memory for its tile. The containers' own growth throws.
 // Keeps the first two files that bring in a name of a set; a file's names come all before the
 // next file's, so the slots come in order.
 void note_name_file(NameFiles& files, std::int32_t slot) {
@@ -128,11 +126,13 @@ void note_name_file(NameFiles& files, std::int32_t slot) {
   }
 }
 
-bool add_record(MergeTable& table, std::string_view name, std::uint32_t hash, std::uint32_t previous,
-                std::int32_t slot, std::uint32_t& record) {
+// Adds the record of a new name after `previous` in file order and gives it. Throws
+// std::bad_alloc, as the containers do, when the system has no memory for its tile.
+std::uint32_t add_record(MergeTable& table, std::string_view name, std::uint32_t hash, std::uint32_t previous,
+                         std::int32_t slot) {
   // Only a name new to the table tells its set: a name other files share was told by the first.
   if (has_non_ascii(name)) note_name_file(is_utf8_text(name) ? table.utf8_names : table.other_names, slot);
-  record = static_cast<std::uint32_t>(table.records.size());
+  const auto record = static_cast<std::uint32_t>(table.records.size());
   table.next_in_file_order.push_back(next_in_file_order(table, previous));
   (previous == no_record ? table.first_in_file_order : table.next_in_file_order[previous]) = record;
   const bool plain = name.find(',') == std::string_view::npos && (name.empty() || name.front() != '"');
@@ -145,39 +145,33 @@ bool add_record(MergeTable& table, std::string_view name, std::uint32_t hash, st
     const std::size_t tile_values = table.records_per_tile * table.files_count;
     void* tile = std::calloc(tile_values, sizeof(std::int32_t));
     std::unique_ptr<std::int32_t[], FreeDeleter> owned(static_cast<std::int32_t*>(tile));
-    if (owned == nullptr) return false;
+    if (owned == nullptr) throw std::bad_alloc();
     // Every input file writes its column of each tile, so that with the usual inputs all of a
     // tile is written: large pages spare most of the page faults.
     advise_large_pages(tile, tile_values * sizeof(std::int32_t));
     table.tiles.push_back(std::move(owned));
   }
-  return true;
+  return record;
 }
 
-// The record of `name`, made after `previous` in file order when the name is new; false when no
-// memory was left to make it.
-bool find_record(MergeTable& table, std::string_view name, std::uint32_t previous, std::int32_t slot,
-                 std::uint32_t& record) {
-  try {
-    if ((table.records.size() + 1) * 2 > table.index.size()) grow_index(table);
-    const std::uint32_t hash = hash_name(name);
-    const std::size_t mask = table.index.size() - 1;
-    std::size_t place = hash & mask;
-    while (const std::uint32_t entry = table.index[place]) {
-      const MergeRecord& known = table.records[entry - 1];
-      if (known.hash == hash && known.name_length == name.size() &&
-          same_bytes(known.name, name.data(), name.size())) {
-        record = entry - 1;
-        return true;
-      }
-      place = (place + 1) & mask;
+// The record of `name`, made after `previous` in file order when the name is new. Throws
+// std::bad_alloc.
+std::uint32_t find_record(MergeTable& table, std::string_view name, std::uint32_t previous, std::int32_t slot) {
+  if ((table.records.size() + 1) * 2 > table.index.size()) grow_index(table);
+  const std::uint32_t hash = hash_name(name);
+  const std::size_t mask = table.index.size() - 1;
+  std::size_t place = hash & mask;
+  while (const std::uint32_t entry = table.index[place]) {
+    const MergeRecord& known = table.records[entry - 1];
+    if (known.hash == hash && known.name_length == name.size() &&
+        same_bytes(known.name, name.data(), name.size())) {
+      return entry - 1;
     }
-    if (!add_record(table, name, hash, previous, slot, record)) return false;
-    table.index[place] = record + 1;
-    return true;
-  } catch (const std::bad_alloc&) {
-    return false;
+    place = (place + 1) & mask;
   }
+  const std::uint32_t record = add_record(table, name, hash, previous, slot);
+  table.index[place] = record + 1;
+  return record;
 }
 
 // The value of file `slot` counted into a name's average: a second line of the name in the same
@@ -360,7 +354,7 @@ template <MergeKind kind>
 
 ExitCode merge_file(MergeTable& table, LineReader& reader, ChainedInput& file, std::int32_t slot) {
   if (const ExitCode status = reopen_file(file); status != ExitCode::ok) return status;
-  if (!start_line_reader(reader, file.input)) return report_no_memory();
+  start_line_reader(reader, file.input);
   std::uint32_t previous = no_record;  // the record of the line before
   std::uint32_t resumed = no_record;   // the record before the last one looked up by name
   Line line;
@@ -400,8 +394,6 @@ ExitCode merge_file(MergeTable& table, LineReader& reader, ChainedInput& file, s
       case ReadResult::error:
         console::report(msg::read_failed, {file.name}, reader.error);
         return ExitCode::bad_input;
-      case ReadResult::no_memory:
-        return report_no_memory();
     }
     if (line.text.empty()) continue;  // a blank line is no record
     const std::uint32_t expected = next_in_file_order(table, previous);
@@ -413,9 +405,7 @@ ExitCode merge_file(MergeTable& table, LineReader& reader, ChainedInput& file, s
     }
     const KeyedLine keyed = split_keyed_line(line.text);
     resumed = previous;
-    if (!find_record(table, line.text.substr(keyed.name_start, keyed.name_length), previous, slot, previous)) {
-      return report_no_memory();
-    }
+    previous = find_record(table, line.text.substr(keyed.name_start, keyed.name_length), previous, slot);
     file_value(table, previous, slot, keyed.value);
   }
 }

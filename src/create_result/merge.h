@@ -96,16 +96,15 @@ struct MergeTable {
   int tile_shift = 0;                // its logarithm
 };
 
-// Reads every file of the chain and files its lines; bad_input when a file cannot be read,
-// no_memory when no memory is left (each reported).
+// Reads every file of the chain and files its lines; bad_input when a file cannot be read
+// (reported). Throws std::bad_alloc when no memory is left.
 ExitCode merge_files(FileChain& chain, MergeKind kind, MergeTable& table);
 
 // Two input files whose names are in different sets, one with UTF-8 names and one with names in
 // another set; false, with both -1, when the inputs do not differ so.
 bool files_in_different_charsets(const MergeTable& table, std::int32_t& utf8_file, std::int32_t& other_file);
 
-// The records in ascending unsigned byte order of their names; std::bad_alloc when no memory
-// is left for the order.
+// The records in ascending unsigned byte order of their names. Throws std::bad_alloc.
 std::vector<std::uint32_t> records_in_name_order(const MergeTable& table);
 
 // The mean of a name's non-zero values, truncated toward zero; 0 when there is none.

@@ -53,12 +53,13 @@ void note_header_date(run_log::ListDate& header_date, std::string_view text) {
   try {
     header_date = run_log::date_in_text(text);
   } catch (const std::bad_alloc&) {
-    // The date only labels the list; without memory for it the file's name or age still can.
+    // Not an edge: the date only labels the list in the run log, and without memory for it the
+    // file's name or age still can, so the run's outcome stays the same.
   }
 }
 
-// Reads the next physical line; `more` false at the end of the price list. bad_input or
-// no_memory when reading failed (reported).
+// Reads the next physical line; `more` false at the end of the price list. bad_input when
+// reading failed (reported).
 ExitCode read_price_line(PriceRun& run, Line& line, bool& more) {
   switch (read_line(run.reader, line)) {
     case ReadResult::line:
@@ -67,8 +68,6 @@ ExitCode read_price_line(PriceRun& run, Line& line, bool& more) {
     case ReadResult::end:
       more = false;
       return ExitCode::ok;
-    case ReadResult::no_memory:
-      return report_no_memory_for_price();
     case ReadResult::error:
       break;
   }
@@ -233,15 +232,14 @@ ExitCode process_line(PriceRun& run, Line& line) {
       close_category(run.lists, run.count_file);
       const std::string_view name = field_text(text, 0, run.separator);
       note_section(run.findings, kind, text, name);
-      return next_element(run.lists.category, name);
+      next_element(run.lists.category, name);
+      return ExitCode::ok;
     }
     case LineKind::subcategory: {
       totals.sub_count = 0;
       const std::string_view name = field_text(text, 0, run.separator);
       note_section(run.findings, kind, text, name);
-      if (const ExitCode status = next_element(run.lists.subcategories, name); status != ExitCode::ok) {
-        return status;
-      }
+      next_element(run.lists.subcategories, name);
       run.lists.current_subcategory = run.lists.subcategories.size() - 1;
       return ExitCode::ok;
     }
@@ -327,11 +325,12 @@ ExitCode find_separator_line(PriceRun& run, bool& in_utf16) {
 }
 
 // Where the count file of that name came from, as the run log tells it; nothing when the log
-// does not know it or no memory is left for it, since it only adds to the question.
+// does not know it or no memory is left for it.
 std::string count_file_origin(const std::string& count_file_name) {
   try {
     return run_log::count_file_origin(run_log::read_run_log(), count_file_name);
   } catch (const std::bad_alloc&) {
+    // Not an edge: the origin only adds to the question, which is asked the same without it.
     return {};
   }
 }
@@ -345,12 +344,15 @@ ExitCode confirm_replacing(const std::string& count_file_name, bool& replace) {
   return confirm_overwrite(count_file_name, replace, count_file_origin(count_file_name));
 }
 
-// Opens the count file aside, to be put in place by the update, whole or not at all.
-ExitCode open_count_file(const std::string& count_file_name, PendingOutput& pending, OutputFile& count_file) {
-  if (!reserve_output_buffer(count_file)) return report_no_memory_for_price();
-  if (const int error = open_pending_output(count_file_name, pending, count_file); error != 0) {
-    return report_with_hint(msg::open_count_file_failed, {count_file_name, count_file_name}, error);
-  }
+// Opens the count file aside, to be put in place by the update, whole or not at all. Its buffer
+// is memory of the price list's reading; the temporary file's name is the system file's.
+ExitCode open_count_file(const std::string& count_file_name, PendingOutput& pending, OutputFile& count_file,
+                         MemoryUse& memory_use) {
+  reserve_output_buffer(count_file);
+  memory_use = MemoryUse::run;
+  const int error = open_pending_output(count_file_name, pending, count_file);
+  memory_use = MemoryUse::price_reading;
+  if (error != 0) return report_with_hint(msg::open_count_file_failed, {count_file_name, count_file_name}, error);
   return ExitCode::ok;
 }
 
@@ -360,19 +362,14 @@ ExitCode stop_run(OutputFile& count_file, ExitCode status) {
   return status;
 }
 
-}  // namespace
-
-namespace {
-
-ExitCode read_started_list(PriceRun& run, bool started, PriceFindings& findings, PriceListOutcome& outcome) {
-  if (!started) return report_no_memory_for_price();
+ExitCode read_started_list(PriceRun& run, PriceFindings& findings, PriceListOutcome& outcome) {
   if (const ExitCode status = find_separator_line(run, outcome.in_utf16); status != ExitCode::ok) {
     return status;
   }
   outcome.separator = run.separator;
   outcome.header_date = run.header_date;
   if (run.separator == 0) return ExitCode::ok;
-  if (!start_line_masks(run.reader, run.separator)) return report_no_memory_for_price();
+  start_line_masks(run.reader, run.separator);
   if (const ExitCode status = run_line_loop(run); status != ExitCode::ok) return status;
   outcome.totals = run.totals;
   findings = run.findings;
@@ -385,15 +382,15 @@ ExitCode read_started_list(PriceRun& run, bool started, PriceFindings& findings,
 ExitCode read_price_list(const std::string& price_filename, fs::File& price_file,
                          OutputFile& count_file, PriceFindings& findings, PriceListOutcome& outcome) {
   PriceRun run{price_filename, count_file, {}, {}, 0, {}, {}};
-  const bool started = start_line_reader(run.reader, price_file);
-  return read_started_list(run, started, findings, outcome);
+  start_line_reader(run.reader, price_file);
+  return read_started_list(run, findings, outcome);
 }
 
 ExitCode read_price_list(const std::string& price_filename, BlockProducer& producer,
                          OutputFile& count_file, PriceFindings& findings, PriceListOutcome& outcome) {
   PriceRun run{price_filename, count_file, {}, {}, 0, {}, {}};
-  const bool started = start_line_reader(run.reader, producer);
-  return read_started_list(run, started, findings, outcome);
+  start_line_reader(run.reader, producer);
+  return read_started_list(run, findings, outcome);
 }
 
 void report_unreadable_list(const PriceListOutcome& outcome) {
@@ -406,15 +403,77 @@ void report_unreadable_list(const PriceListOutcome& outcome) {
   }
 }
 
-ExitCode count_price_list(const std::string& price_filename) {
+namespace {
+
+// The count file written and put in place with the new counter, then the run log and the
+// warnings.
+ExitCode write_count_file(const std::string& price_filename, PriceInput& input, SystemFile& system_file,
+                          const std::string& output_filename, MemoryUse& memory_use) {
+  // A workbook's sheet is read before the count file is opened: a sheet that cannot be read
+  // whole leaves everything on disk as it was.
+  memory_use = MemoryUse::price_reading;
+  PriceFindings findings;
+  PriceListOutcome outcome;
+  std::string workbook_lines;
+  if (input.workbook != nullptr) {
+    if (const ExitCode status =
+            read_workbook_price_list(price_filename, *input.workbook, workbook_lines, findings, outcome);
+        status != ExitCode::ok) {
+      return status;
+    }
+  }
+
+  // The count file is closed before its temporary file is removed, also when memory runs out.
+  PendingOutput pending;
+  OutputFile count_file;
+  if (const ExitCode status = open_count_file(output_filename, pending, count_file, memory_use);
+      status != ExitCode::ok) {
+    return status;
+  }
+
+  if (input.workbook != nullptr) {
+    write_text(count_file, workbook_lines);
+  } else if (const ExitCode status = read_price_list(price_filename, input.file, count_file, findings, outcome);
+             status != ExitCode::ok) {
+    return stop_run(count_file, status);
+  }
+  memory_use = MemoryUse::run;
+  if (outcome.separator == 0) {
+    report_unreadable_list(outcome);
+    // A list in UTF-16 is told how to export it instead; the check would say no more.
+    if (!outcome.in_utf16) print_check_hint(price_filename);
+    close_output(count_file);
+    return ExitCode::bad_input;
+  }
+
+  if (outcome.totals.sub_count > 0) {
+    console::print(Stream::out, msg::price_summary, {price_filename, outcome.totals.unit_count});
+  }
+  const run_log::ListDating dating = run_log::date_of_list(outcome.header_date, price_filename, input.file);
+  fs::close_file(input.file);
+
+  if (const int error = close_output_durably(count_file); error != 0) {
+    return report_with_hint(msg::write_failed, error);
+  }
+  const ExitCode status = update_system_file(system_file, temp_file_key, pending);
+  if (status != ExitCode::ok) return status;
+  run_log::log_price_list_run(price_filename, output_filename, dating);
+  print_warnings(findings, price_filename);
+  if (input.workbook != nullptr) print_workbook_warnings(*input.workbook, Stream::err);
+  return status;
+}
+
+// The steps of -o; `memory_use` says at each what memory it holds.
+ExitCode count_price_list_steps(const std::string& price_filename, MemoryUse& memory_use) {
   console::print(Stream::out, msg::processing_file, {price_filename});
 
+  memory_use = MemoryUse::price_reading;
   PriceInput input;
   if (const ExitCode status = open_price_input(price_filename, PriceInputUse::count, input); status != ExitCode::ok) {
     return status;
   }
-  fs::File& price_file = input.file;
 
+  memory_use = MemoryUse::run;
   SystemFile system_file;
   if (const ExitCode status = open_system_file(system_file, SystemFileCaller::price_list_run);
       status != ExitCode::ok) {
@@ -428,55 +487,22 @@ ExitCode count_price_list(const std::string& price_filename) {
 
   bool replace = true;
   if (const ExitCode status = confirm_replacing(output_filename, replace); !replace) return status;
+  return write_count_file(price_filename, input, system_file, output_filename, memory_use);
+}
 
-  // A workbook's sheet is read before the count file is opened: a sheet that cannot be read
-  // whole leaves everything on disk as it was.
-  PriceFindings findings;
-  PriceListOutcome outcome;
-  std::string workbook_lines;
-  if (input.workbook != nullptr) {
-    if (const ExitCode status =
-            read_workbook_price_list(price_filename, *input.workbook, workbook_lines, findings, outcome);
-        status != ExitCode::ok) {
-      return status;
-    }
-  }
+}  // namespace
 
-  OutputFile count_file;
-  PendingOutput pending;
-  if (const ExitCode status = open_count_file(output_filename, pending, count_file); status != ExitCode::ok) {
-    return status;
+// The edge of -o: the one place where its memory running out is reported, by what the memory
+// was for. Files, the lock and the temporary count file are released on the way here.
+ExitCode count_price_list(const std::string& price_filename) {
+  MemoryUse memory_use = MemoryUse::price_reading;
+  try {
+    return count_price_list_steps(price_filename, memory_use);
+  } catch (const SectionMemoryExhausted&) {
+    return report_no_memory();
+  } catch (const std::bad_alloc&) {
+    return report_no_memory(memory_use);
   }
-
-  if (input.workbook != nullptr) {
-    write_text(count_file, workbook_lines);
-  } else if (const ExitCode status = read_price_list(price_filename, price_file, count_file, findings, outcome);
-             status != ExitCode::ok) {
-    return stop_run(count_file, status);
-  }
-  if (outcome.separator == 0) {
-    report_unreadable_list(outcome);
-    // A list in UTF-16 is told how to export it instead; the check would say no more.
-    if (!outcome.in_utf16) print_check_hint(price_filename);
-    close_output(count_file);
-    return ExitCode::bad_input;
-  }
-
-  if (outcome.totals.sub_count > 0) {
-    console::print(Stream::out, msg::price_summary, {price_filename, outcome.totals.unit_count});
-  }
-  const run_log::ListDating dating = run_log::date_of_list(outcome.header_date, price_filename, price_file);
-  fs::close_file(price_file);
-
-  if (const int error = close_output_durably(count_file); error != 0) {
-    return report_with_hint(msg::write_failed, error);
-  }
-  const ExitCode status = update_system_file(system_file, temp_file_key, pending);
-  if (status != ExitCode::ok) return status;
-  run_log::log_price_list_run(price_filename, output_filename, dating);
-  print_warnings(findings, price_filename);
-  if (input.workbook != nullptr) print_workbook_warnings(*input.workbook, Stream::err);
-  return status;
 }
 
 }  // namespace pricetrack

@@ -32,8 +32,9 @@ struct PriceListOutcome {
 };
 
 // Reads `price_file` to its end and writes its count-file lines to `count_file`: ok; bad_input
-// when the file could not be read, no_memory when no memory was left (both reported; the count
-// file keeps what was written).
+// when the file could not be read (reported; the count file keeps what was written). Memory
+// running out throws: std::bad_alloc for the reading's buffers, SectionMemoryExhausted for the
+// section lists.
 ExitCode read_price_list(const std::string& price_filename, fs::File& price_file,
                          OutputFile& count_file, PriceFindings& findings,
                          PriceListOutcome& outcome);

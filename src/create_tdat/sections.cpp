@@ -1,9 +1,6 @@
 #include "create_tdat/sections.h"
 
-#include <new>
-
 #include "keyed_files/keyed_files.h"
-#include "status/reports.h"
 
 namespace pricetrack {
 namespace {
@@ -18,22 +15,10 @@ void write_subcategories(SectionLists& lists, OutputFile& count_file) {
 
 }  // namespace
 
-ExitCode next_element(std::vector<Section>& list, std::string_view name) {
-  try {
-    list.push_back({std::string(name), 0});
-  } catch (const std::bad_alloc&) {
-    return report_no_memory();
-  }
-  return ExitCode::ok;
-}
+void next_element(SectionList& list, std::string_view name) { list.push_back({SectionName(name), 0}); }
 
-ExitCode next_element(std::optional<Section>& category, std::string_view name) {
-  try {
-    category = Section{std::string(name), 0};
-  } catch (const std::bad_alloc&) {
-    return report_no_memory();
-  }
-  return ExitCode::ok;
+void next_element(std::optional<Section>& category, std::string_view name) {
+  category = Section{SectionName(name), 0};
 }
 
 void close_category(SectionLists& lists, OutputFile& count_file) {

@@ -3,31 +3,66 @@
 // category begins and when the price list ends.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/output_file.h"
-#include "status/exit_code.h"
 
 namespace pricetrack {
 
+// The section lists' memory running out is the run's memory problem, not the price list's
+// reading, although it happens while the list is read (a workbook's readers among the steps
+// between): their allocator throws this kind of std::bad_alloc, which the commands' edges tell
+// apart from the reading's.
+struct SectionMemoryExhausted : std::bad_alloc {
+  const char* what() const noexcept override { return "no memory for the section lists"; }
+};
+
+template <typename T>
+struct SectionAllocator {
+  using value_type = T;
+  SectionAllocator() = default;
+  template <typename U>
+  constexpr SectionAllocator(const SectionAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t count) {
+    if (count <= std::numeric_limits<std::size_t>::max() / sizeof(T)) {
+      if (void* memory = ::operator new(count * sizeof(T), std::nothrow)) return static_cast<T*>(memory);
+    }
+    throw SectionMemoryExhausted();
+  }
+  void deallocate(T* memory, std::size_t) noexcept { ::operator delete(memory); }
+
+  template <typename U>
+  bool operator==(const SectionAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+using SectionName = std::basic_string<char, std::char_traits<char>, SectionAllocator<char>>;
+
 struct Section {
-  std::string name;
+  SectionName name;
   std::int32_t value = 0;
 };
 
+using SectionList = std::vector<Section, SectionAllocator<Section>>;
+
 struct SectionLists {
   std::optional<Section> category;                 // the current category
-  std::vector<Section> subcategories;              // its subcategories, in the order of their lines
+  SectionList subcategories;                       // its subcategories, in the order of their lines
   std::optional<std::size_t> current_subcategory;  // the subcategory that receives item quantities
 };
 
-// Appends a section named `name`; no_memory (reported) when no memory is left.
-ExitCode next_element(std::vector<Section>& list, std::string_view name);
-ExitCode next_element(std::optional<Section>& category, std::string_view name);
+// Appends a section named `name`. Throws SectionMemoryExhausted.
+void next_element(SectionList& list, std::string_view name);
+void next_element(std::optional<Section>& category, std::string_view name);
 
 // Writes the current category and its subcategories to the count file and empties the lists.
 // Without a current category nothing changes: subcategories that came before the first

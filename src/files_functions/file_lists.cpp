@@ -2,14 +2,12 @@
 // piece followed by a dash is the first bound of a range or of a pair of names.
 #include <algorithm>
 #include <cstdint>
-#include <new>
 
 #include "files_functions/files_functions.h"
 #include "keyed_files/keyed_files.h"
 #include "messages/messages.h"
 #include "platform/console.h"
 #include "platform/startup.h"
-#include "status/reports.h"
 
 namespace pricetrack {
 namespace {
@@ -34,7 +32,8 @@ ExitCode open_name(ListOpening& opening, const std::string& name) {
   } else {
     fs::close_file(file.input);
   }
-  return next_file(opening.chain, std::move(file));
+  next_file(opening.chain, std::move(file));
+  return ExitCode::ok;
 }
 
 ExitCode open_word(ListOpening& opening, const std::string& word, const startup::WordOrigin& origin) {
@@ -87,13 +86,9 @@ ExitCode open_files(std::span<const std::string> raw_files, std::string_view ext
                     FileChain& chain) {
   ListOpening opening{chain, extension, fs::open_file_allowance()};
   ExitCode status = ExitCode::ok;
-  try {
-    for (int i = 0; i < quantity && status == ExitCode::ok; ++i) {
-      const std::size_t index = static_cast<std::size_t>(i) + 2;
-      status = open_word(opening, raw_files[index], startup::word_origin(index));
-    }
-  } catch (const std::bad_alloc&) {
-    status = report_no_memory();
+  for (int i = 0; i < quantity && status == ExitCode::ok; ++i) {
+    const std::size_t index = static_cast<std::size_t>(i) + 2;
+    status = open_word(opening, raw_files[index], startup::word_origin(index));
   }
   if (status != ExitCode::ok) close_files(chain);
   return status;

@@ -1,7 +1,5 @@
 #include "files_functions/files_functions.h"
 
-#include <new>
-
 #include "files_functions/near_names.h"
 #include "status/reports.h"
 
@@ -23,14 +21,7 @@ ExitCode open_file(ChainedInput& file, const std::string& filename, std::string_
   return ExitCode::ok;
 }
 
-ExitCode next_file(FileChain& chain, ChainedInput&& file) {
-  try {
-    chain.push_back(std::move(file));
-  } catch (const std::bad_alloc&) {
-    return report_no_memory();
-  }
-  return ExitCode::ok;
-}
+void next_file(FileChain& chain, ChainedInput&& file) { chain.push_back(std::move(file)); }
 
 void close_files(FileChain& chain) {
   for (ChainedInput& file : chain) fs::close_file(file.input);

@@ -26,8 +26,8 @@ using FileChain = std::vector<ChainedInput>;
 // empty). When neither opens, reports it and returns bad_input.
 ExitCode open_file(ChainedInput& file, const std::string& filename, std::string_view extension);
 
-// Appends an open input to the chain; no_memory (reported) when no memory is left.
-ExitCode next_file(FileChain& chain, ChainedInput&& file);
+// Appends an open input to the chain. Throws std::bad_alloc, the input closed.
+void next_file(FileChain& chain, ChainedInput&& file);
 
 void close_files(FileChain& chain);
 
@@ -37,8 +37,8 @@ ExitCode reopen_file(ChainedInput& file);
 
 // Opens every file that the file-list arguments 2 to `quantity` + 1 of `raw_files` name, each
 // with the default `extension` as fallback, into `chain`: bad_input when a name does not open
-// or a range is malformed, no_memory when no memory is left (each reported). On failure the
-// chain is closed.
+// or a range is malformed (reported), the chain then closed. Throws std::bad_alloc; the
+// chain's files close as it goes.
 ExitCode open_files(std::span<const std::string> raw_files, std::string_view extension, int quantity,
                     FileChain& chain);
 

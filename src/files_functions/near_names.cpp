@@ -109,7 +109,8 @@ void print_near_names(const std::string& wanted, std::string_view extension, int
     }
     console::print(console::Stream::out, msg::near_names, {listed});
   } catch (const std::bad_alloc&) {
-    // Only a guess: without memory for it the run ends as it would have without it.
+    // Not an edge: only a guess, and without memory for it the run ends as it would have
+    // without it.
   }
 }
 

@@ -7,6 +7,7 @@
 #include "messages/messages.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "status/reports.h"
 
 namespace pricetrack {
 namespace {
@@ -41,7 +42,8 @@ bool open_help_file(fs::File& help_file) {
       if (fs::open_for_reading(program_folder + beside, help_file) == 0) return true;
     }
   } catch (const std::bad_alloc&) {
-    // Only the folders to look in are lost; the help file is then missing.
+    // Not an edge: only the folders to look in are lost, and the help file is then missing, as
+    // it is when no folder holds it; the usage lines are shown all the same.
   }
   return false;
 }
@@ -62,9 +64,7 @@ void print_help_file() {
   }
 }
 
-}  // namespace
-
-void print_help(std::string_view program_title, HelpFile help_file) {
+void print_usage(std::string_view program_title, HelpFile help_file) {
   const std::size_t title_length = program_title.size();
 
   // Continuation lines start one column past the title, unless the title and the last item
@@ -104,6 +104,18 @@ void print_help(std::string_view program_title, HelpFile help_file) {
   }
 
   if (help_file == HelpFile::appended) print_help_file();
+}
+
+}  // namespace
+
+// The edge of the help: the one place where its memory running out is reported.
+ExitCode print_help(std::string_view program_title, HelpFile help_file) {
+  try {
+    print_usage(program_title, help_file);
+  } catch (const std::bad_alloc&) {
+    return report_no_memory();
+  }
+  return ExitCode::ok;
 }
 
 }  // namespace pricetrack

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "status/exit_code.h"
+
 namespace pricetrack {
 
 // Whether the help file follows the usage lines: `--help` asks for it, `-h` and a bare start
@@ -11,7 +13,7 @@ namespace pricetrack {
 enum class HelpFile { left_out, appended };
 
 // Prints the usage lines for `program_title` (the program's name as it was started), and the
-// help file after them when asked.
-void print_help(std::string_view program_title, HelpFile help_file);
+// help file after them when asked: ok, or no_memory (reported).
+ExitCode print_help(std::string_view program_title, HelpFile help_file);
 
 }  // namespace pricetrack

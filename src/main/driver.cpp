@@ -41,7 +41,8 @@ int count_file_list(std::span<const std::string> argv) {
 }
 
 // -o and --check take one file: the words after it are named, so that nobody takes them for
-// counted. A pattern that gave several names says which of them is taken.
+// counted. A pattern that gave several names says which of them is taken. An edge of its own:
+// its memory running out is reported here, before the command starts.
 ExitCode report_ignored_words(std::span<const std::string> argv) {
   try {
     std::size_t first_ignored = 3;
@@ -80,19 +81,15 @@ ExitCode run_command_line(std::span<const std::string> argv, const CommandEntryP
   if (argv.empty()) return ExitCode::ok;
   const std::string_view program_title = argv[0];
   if (argv.size() == 1) {
-    print_help(program_title, HelpFile::left_out);
+    if (const ExitCode status = print_help(program_title, HelpFile::left_out); status != ExitCode::ok) {
+      return status;
+    }
     return ExitCode::bad_input;
   }
 
   for (std::size_t i = 1; i < argv.size(); ++i) {
-    if (begins_with(argv[i], "-h")) {
-      print_help(program_title, HelpFile::left_out);
-      return ExitCode::ok;
-    }
-    if (begins_with(argv[i], "--help")) {
-      print_help(program_title, HelpFile::appended);
-      return ExitCode::ok;
-    }
+    if (begins_with(argv[i], "-h")) return print_help(program_title, HelpFile::left_out);
+    if (begins_with(argv[i], "--help")) return print_help(program_title, HelpFile::appended);
   }
 
   const std::string_view command = argv[1];
@@ -124,8 +121,7 @@ ExitCode run_command_line(std::span<const std::string> argv, const CommandEntryP
   }
 
   console::print(console::Stream::out, msg::unknown_parameter, {command});
-  print_help(program_title, HelpFile::left_out);
-  return ExitCode::ok;
+  return print_help(program_title, HelpFile::left_out);
 }
 
 }  // namespace pricetrack

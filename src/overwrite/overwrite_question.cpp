@@ -1,11 +1,9 @@
 #include "overwrite/overwrite_question.h"
 
 #include <algorithm>
-#include <new>
 
 #include "messages/messages.h"
 #include "platform/console.h"
-#include "status/reports.h"
 
 namespace pricetrack {
 namespace {
@@ -37,6 +35,20 @@ bool reply_declines_clearly(std::string_view reply_utf8) {
                          {"n", "N", "н", "Н", "т", "Т"});
 }
 
+// The question's line is ended by the reply's own line end; a question left without a reply
+// (standard input at its end, or no memory to read the reply into) has it ended here, before
+// whatever the run prints next.
+struct UnansweredQuestion {
+  bool answered = false;
+
+  UnansweredQuestion() = default;
+  UnansweredQuestion(const UnansweredQuestion&) = delete;
+  UnansweredQuestion& operator=(const UnansweredQuestion&) = delete;
+  ~UnansweredQuestion() {
+    if (!answered) console::print(console::Stream::out, "\n");
+  }
+};
+
 }  // namespace
 
 void print_existing_file_line(std::string_view file_name, std::string_view origin) {
@@ -61,19 +73,11 @@ ExitCode confirm_overwrite(std::string_view file_name, bool& replace, std::strin
   replace = false;
   print_existing_file_line(file_name, origin);
   console::print_question(msg::overwrite_prompt);
+  UnansweredQuestion question;
   std::vector<std::string> readings;
-  bool replied = false;
-  try {
-    replied = console::read_reply(readings, reply_limit);
-  } catch (const std::bad_alloc&) {
-    console::print(console::Stream::out, "\n");
-    return report_no_memory();
-  }
-  if (!replied) {
-    // No reply can be read: nothing is replaced without one.
-    console::print(console::Stream::out, "\n");
-    return ExitCode::bad_input;
-  }
+  // No reply can be read: nothing is replaced without one.
+  if (!console::read_reply(readings, reply_limit)) return ExitCode::bad_input;
+  question.answered = true;
   replace = readings_accept(readings);
   return ExitCode::ok;
 }

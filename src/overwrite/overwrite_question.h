@@ -24,8 +24,9 @@ bool reply_accepts(std::string_view reply_utf8);
 bool readings_accept(const std::vector<std::string>& readings);
 
 // Names `file_name` (with its `origin`, when known) and asks whether to replace it. ok with
-// `replace` telling the answer; a standard input at its end (nothing replaced) gives bad_input,
-// no memory no_memory, each with `replace` false.
+// `replace` telling the answer; a standard input at its end (nothing replaced) gives bad_input
+// with `replace` false. Throws std::bad_alloc when no memory is left for the reply, the
+// question's line ended first.
 ExitCode confirm_overwrite(std::string_view file_name, bool& replace, std::string_view origin = {});
 
 }  // namespace pricetrack

@@ -52,7 +52,9 @@ struct Cp866Encoder {
   bool open = false;
 };
 
-// 0, or the error: EINVAL when the platform knows no set of that name, ENOMEM.
+// 0, or the error: EINVAL when the platform knows no set of that name, ENOMEM. The converter's
+// want of memory stays an error number here, not an exception: the console then writes its
+// bytes unconverted, which is how the memory message itself still gets out.
 int open_cp866_encoder(std::string_view target, Cp866Encoder& encoder);
 
 // The longest form one CP866 byte takes in any set.

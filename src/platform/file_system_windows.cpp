@@ -7,14 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <new>
 
 #include "platform/file_system.h"
 #include "platform/file_system_native.h"
 #include "platform/wide_names_windows.h"
 
 // Every name goes to the wide calls, so that the system's code pages never stand between a
-// name and its file.
+// name and its file. A name's conversion that finds no memory throws std::bad_alloc, as every
+// allocation does, up to the command's edge.
 
 namespace pricetrack::fs {
 namespace {
@@ -24,23 +24,15 @@ unsigned chunk_of(std::size_t size) {
   return size > (1u << 30) ? (1u << 30) : static_cast<unsigned>(size);
 }
 
-// The descriptor of `path` opened with the runtime's `flags`, or -1 with errno set.
+// The descriptor of `path` opened with the runtime's `flags`, or -1 with errno set: the
+// runtime's own call, wrapped.
 int open_wide(const std::string& path, int flags) {
-  try {
-    return _wopen(wide::native_path(path).c_str(), flags, _S_IREAD | _S_IWRITE);
-  } catch (const std::bad_alloc&) {
-    errno = ENOMEM;
-    return -1;
-  }
+  return _wopen(wide::native_path(path).c_str(), flags, _S_IREAD | _S_IWRITE);
 }
 
 bool is_folder(const std::string& path) {
-  try {
-    const DWORD attributes = GetFileAttributesW(wide::native_path(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  const DWORD attributes = GetFileAttributesW(wide::native_path(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 // The system's own reason for the last failed call of the runtime, where the runtime's errno
@@ -99,34 +91,23 @@ long long seek_descriptor(int descriptor, long long offset, bool from_end) {
 }  // namespace native
 
 bool name_exists(const std::string& path) {
-  try {
-    return GetFileAttributesW(wide::native_path(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  return GetFileAttributesW(wide::native_path(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 int rename_no_replace(const std::string& from, const std::string& to) {
-  try {
-    // The platform's rename never replaces an existing file.
-    _doserrno = 0;
-    if (_wrename(wide::native_path(from).c_str(), wide::native_path(to).c_str()) != 0) {
-      return with_sharing(errno);
-    }
-    return 0;
-  } catch (const std::bad_alloc&) {
-    return ENOMEM;
-  }
+  const std::wstring wide_from = wide::native_path(from);
+  const std::wstring wide_to = wide::native_path(to);
+  // The platform's rename never replaces an existing file.
+  _doserrno = 0;
+  if (_wrename(wide_from.c_str(), wide_to.c_str()) != 0) return with_sharing(errno);
+  return 0;
 }
 
 int remove_file(const std::string& path) {
-  try {
-    _doserrno = 0;
-    if (_wremove(wide::native_path(path).c_str()) != 0) return with_sharing(errno);
-    return 0;
-  } catch (const std::bad_alloc&) {
-    return ENOMEM;
-  }
+  const std::wstring wide_path = wide::native_path(path);
+  _doserrno = 0;
+  if (_wremove(wide_path.c_str()) != 0) return with_sharing(errno);
+  return 0;
 }
 
 int open_lock_file(const std::string& path, File& lock) {
@@ -170,30 +151,22 @@ void start_writing_out(File&, long long, std::size_t) {}
 int sync_working_folder() { return 0; }
 
 int replace_file(const std::string& from, const std::string& to) {
-  try {
-    if (MoveFileExW(wide::native_path(from).c_str(), wide::native_path(to).c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return 0;
-    }
-    const DWORD reason = GetLastError();
-    if (reason == ERROR_SHARING_VIOLATION || reason == ERROR_LOCK_VIOLATION) return file_in_use_error;
-    return reason == ERROR_ACCESS_DENIED ? EACCES : EIO;
-  } catch (const std::bad_alloc&) {
-    return ENOMEM;
+  if (MoveFileExW(wide::native_path(from).c_str(), wide::native_path(to).c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return 0;
   }
+  const DWORD reason = GetLastError();
+  if (reason == ERROR_SHARING_VIOLATION || reason == ERROR_LOCK_VIOLATION) return file_in_use_error;
+  return reason == ERROR_ACCESS_DENIED ? EACCES : EIO;
 }
 
 // Links are rare in the folders the tool works in there; a link's own name is used.
 std::string link_target(const std::string& path) { return path; }
 
 bool is_read_only(const std::string& path) {
-  try {
-    const DWORD attributes = GetFileAttributesW(wide::native_path(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-           (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  const DWORD attributes = GetFileAttributesW(wide::native_path(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+         (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
 namespace {
@@ -202,17 +175,14 @@ namespace {
 // with `suffix` until it returns false.
 template <typename Act>
 void for_names_like(std::string_view prefix, std::string_view suffix, Act act) {
-  try {
-    const std::string pattern = std::string(prefix) + "*" + std::string(suffix);
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(wide::native_path(pattern).c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    do {
-      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && !act(found.cFileName)) break;
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-  } catch (const std::bad_alloc&) {
-  }
+  const std::string pattern = std::string(prefix) + "*" + std::string(suffix);
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(wide::native_path(pattern).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  const std::unique_ptr<void, decltype(&FindClose)> closing(search, FindClose);
+  do {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && !act(found.cFileName)) break;
+  } while (FindNextFileW(search, &found));
 }
 
 }  // namespace
@@ -260,39 +230,31 @@ std::size_t open_file_allowance() {
 }
 
 std::string working_folder() {
-  try {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-      const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(path.size()), path.data());
-      if (length == 0) return ".";
-      if (length < path.size()) {
-        path.resize(length);
-        return wide::to_utf8(path);
-      }
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(path.size()), path.data());
+    if (length == 0) return ".";
+    if (length < path.size()) {
       path.resize(length);
+      return wide::to_utf8(path);
     }
-  } catch (const std::bad_alloc&) {
-    return ".";
+    path.resize(length);
   }
 }
 
 std::string program_folder() {
-  try {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-      const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-      if (length == 0) return "";
-      if (length < path.size()) {
-        path.resize(length);
-        break;
-      }
-      path.resize(path.size() * 2);
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return "";
+    if (length < path.size()) {
+      path.resize(length);
+      break;
     }
-    const std::size_t separator = path.find_last_of(L"\\/");
-    return separator == std::wstring::npos ? "" : wide::to_utf8(path.substr(0, separator + 1));
-  } catch (const std::bad_alloc&) {
-    return "";
+    path.resize(path.size() * 2);
   }
+  const std::size_t separator = path.find_last_of(L"\\/");
+  return separator == std::wstring::npos ? "" : wide::to_utf8(path.substr(0, separator + 1));
 }
 
 std::vector<std::string> file_names(const std::string& folder) {

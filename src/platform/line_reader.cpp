@@ -8,49 +8,47 @@
 namespace pricetrack {
 
 AlignedBlock allocate_aligned_block(std::size_t size) {
-  return AlignedBlock(static_cast<char*>(
-      ::operator new[](size, std::align_val_t{4096}, std::nothrow)));
+  return AlignedBlock(static_cast<char*>(::operator new[](size, std::align_val_t{4096})));
 }
 
 namespace {
 
-bool restart_line_reader(LineReader& reader) {
+void restart_line_reader(LineReader& reader) {
   if (reader.block == nullptr) {
-    reader.capacity = io_block_size();
-    reader.block = allocate_aligned_block(reader.capacity + line_padding);
+    const std::size_t capacity = io_block_size();
+    reader.block = allocate_aligned_block(capacity + line_padding);
+    reader.capacity = capacity;
   }
   reader.position = reader.filled = 0;
   reader.masked_words = 0;
   reader.newline_word = not_in_block;
   reader.at_end = false;
   reader.error = 0;
-  return reader.block != nullptr;
 }
 
 }  // namespace
 
-bool start_line_reader(LineReader& reader, fs::File& file) {
+void start_line_reader(LineReader& reader, fs::File& file) {
   reader.file = &file;
   reader.producer = nullptr;
-  return restart_line_reader(reader);
+  restart_line_reader(reader);
 }
 
-bool start_line_reader(LineReader& reader, BlockProducer& producer) {
+void start_line_reader(LineReader& reader, BlockProducer& producer) {
   reader.file = nullptr;
   reader.producer = &producer;
-  return restart_line_reader(reader);
+  restart_line_reader(reader);
 }
 
-bool start_line_masks(LineReader& reader, char separator) {
+void start_line_masks(LineReader& reader, char separator) {
   // Two entries more than the block's bytes need, a part-filled last entry included: a line's
   // window reads the two entries after the one it starts in.
   if (reader.masks == nullptr) {
-    reader.masks.reset(new (std::nothrow) ByteMasks[(reader.capacity + 63) / 64 + 2]());
+    reader.masks.reset(new ByteMasks[(reader.capacity + 63) / 64 + 2]());
   }
   reader.mask_separator = separator;
   reader.masked_words = 0;
   reader.newline_word = not_in_block;
-  return reader.masks != nullptr;
 }
 
 void make_block_masks(LineReader& reader, std::size_t word) {
@@ -83,55 +81,51 @@ std::string_view padded_spill(LineReader& reader) {
 ReadResult read_line_across_blocks(LineReader& reader, Line& line) {
   reader.newline_word = not_in_block;
   bool spilled = false;
-  try {
-    for (;;) {
-      if (reader.position == reader.filled) {
-        if (reader.at_end) {
-          if (!spilled) return ReadResult::end;
-          line = {padded_spill(reader), false};
-          return ReadResult::line;
-        }
-        std::size_t count = 0;
-        if (reader.producer == nullptr) {
-          reader.error = fs::read_block(*reader.file, reader.block.get(), reader.capacity, count);
-          if (reader.error != 0) return ReadResult::error;
-        } else {
-          const long long made = reader.producer->fill(reader.producer->context, reader.block.get(), reader.capacity);
-          if (made < 0) {
-            reader.error = 0;
-            return ReadResult::error;
-          }
-          count = static_cast<std::size_t>(made);
-        }
-        reader.position = 0;
-        reader.masked_words = 0;
-        reader.filled = count;
-        std::memset(reader.block.get() + reader.filled, 0, line_padding);
-        if (count == 0) reader.at_end = true;
-        continue;
+  for (;;) {
+    if (reader.position == reader.filled) {
+      if (reader.at_end) {
+        if (!spilled) return ReadResult::end;
+        line = {padded_spill(reader), false};
+        return ReadResult::line;
       }
-      const char* start = reader.block.get() + reader.position;
-      const std::size_t available = reader.filled - reader.position;
-      const auto* newline = static_cast<const char*>(std::memchr(start, '\n', available));
-      if (newline == nullptr) {
-        if (!spilled) reader.spill.clear();
-        reader.spill.append(start, available);
-        spilled = true;
-        reader.position = reader.filled;
-        continue;
-      }
-      const std::size_t length = static_cast<std::size_t>(newline - start);
-      reader.position += length + 1;
-      if (spilled) {
-        reader.spill.append(start, length);
-        line = {without_cr(padded_spill(reader)), true};
+      std::size_t count = 0;
+      if (reader.producer == nullptr) {
+        reader.error = fs::read_block(*reader.file, reader.block.get(), reader.capacity, count);
+        if (reader.error != 0) return ReadResult::error;
       } else {
-        line = {without_cr(std::string_view(start, length)), true};
+        const long long made = reader.producer->fill(reader.producer->context, reader.block.get(), reader.capacity);
+        if (made < 0) {
+          reader.error = 0;
+          return ReadResult::error;
+        }
+        count = static_cast<std::size_t>(made);
       }
-      return ReadResult::line;
+      reader.position = 0;
+      reader.masked_words = 0;
+      reader.filled = count;
+      std::memset(reader.block.get() + reader.filled, 0, line_padding);
+      if (count == 0) reader.at_end = true;
+      continue;
     }
-  } catch (const std::bad_alloc&) {
-    return ReadResult::no_memory;
+    const char* start = reader.block.get() + reader.position;
+    const std::size_t available = reader.filled - reader.position;
+    const auto* newline = static_cast<const char*>(std::memchr(start, '\n', available));
+    if (newline == nullptr) {
+      if (!spilled) reader.spill.clear();
+      reader.spill.append(start, available);
+      spilled = true;
+      reader.position = reader.filled;
+      continue;
+    }
+    const std::size_t length = static_cast<std::size_t>(newline - start);
+    reader.position += length + 1;
+    if (spilled) {
+      reader.spill.append(start, length);
+      line = {without_cr(padded_spill(reader)), true};
+    } else {
+      line = {without_cr(std::string_view(start, length)), true};
+    }
+    return ReadResult::line;
   }
 }
 

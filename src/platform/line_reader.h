@@ -19,14 +19,14 @@
 
 namespace pricetrack {
 
-enum class ReadResult { line, end, error, no_memory };
+enum class ReadResult { line, end, error };
 
 struct AlignedBlockDeleter {
   void operator()(char* block) const { ::operator delete[](block, std::align_val_t{4096}); }
 };
 using AlignedBlock = std::unique_ptr<char[], AlignedBlockDeleter>;
 
-// Allocates `size` bytes at a page start; null when no memory is left.
+// Allocates `size` bytes at a page start. Throws std::bad_alloc.
 AlignedBlock allocate_aligned_block(std::size_t size);
 
 // Bytes that come from no file, made on demand: `fill` puts up to `size` bytes in `buffer` and
@@ -72,16 +72,16 @@ struct Line {
 };
 
 // Starts reading `file` from where it stands; a reader that has read another file before keeps
-// its block. False when no memory was left for the block.
-bool start_line_reader(LineReader& reader, fs::File& file);
+// its block. Throws std::bad_alloc when no memory is left for the block.
+void start_line_reader(LineReader& reader, fs::File& file);
 
 // The same for bytes made by `producer`; a failure of the producer is ReadResult::error with
 // `error` 0.
-bool start_line_reader(LineReader& reader, BlockProducer& producer);
+void start_line_reader(LineReader& reader, BlockProducer& producer);
 
 // From now on the line ends of `reader` are found through masks of its block, which also mark
-// every `separator` and double quote. False when no memory was left for them.
-bool start_line_masks(LineReader& reader, char separator);
+// every `separator` and double quote. Throws std::bad_alloc when no memory is left for them.
+void start_line_masks(LineReader& reader, char separator);
 
 // Makes the masks of the current block up to entry `word` at least.
 void make_block_masks(LineReader& reader, std::size_t word);
@@ -104,6 +104,7 @@ inline void skip_bytes(LineReader& reader, std::size_t count) {
 }
 
 // Reads a line that is not wholly inside the current block, and the next block when needed.
+// Throws std::bad_alloc when a line that runs over a block's end finds no memory.
 ReadResult read_line_across_blocks(LineReader& reader, Line& line);
 
 // Bytes past the end of the block's data are zero padding, which the masks never mark.

@@ -1,9 +1,7 @@
 #include "platform/output_file.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <new>
 
 #include "platform/io_block_size.h"
 
@@ -22,19 +20,14 @@ const char two_digits[200] = {
     '9', '0', '9', '1', '9', '2', '9', '3', '9', '4', '9', '5', '9', '6', '9', '7', '9', '8', '9', '9'};
 namespace {
 
-int append_to_memory(OutputFile& output) {
-  try {
-    output.memory->append(output.buffer.get(), output.used);
-  } catch (const std::bad_alloc&) {
-    return ENOMEM;
-  }
-  return 0;
-}
-
 void flush(OutputFile& output) {
   if (output.used == 0) return;
-  const int error = output.memory != nullptr ? append_to_memory(output)
-                                             : fs::write_all(output.file, output.buffer.get(), output.used);
+  int error = 0;
+  if (output.memory != nullptr) {
+    output.memory->append(output.buffer.get(), output.used);
+  } else {
+    error = fs::write_all(output.file, output.buffer.get(), output.used);
+  }
   if (error != 0 && output.error == 0) output.error = error;
   if (error == 0 && output.write_out_early && output.memory == nullptr) {
     fs::start_writing_out(output.file, output.written, output.used);
@@ -45,16 +38,16 @@ void flush(OutputFile& output) {
 
 }  // namespace
 
-bool reserve_output_buffer(OutputFile& output) {
+void reserve_output_buffer(OutputFile& output) {
   if (output.buffer == nullptr) {
-    output.capacity = io_block_size();
-    output.buffer.reset(new (std::nothrow) char[output.capacity]);
+    const std::size_t capacity = io_block_size();
+    output.buffer.reset(new char[capacity]);
+    output.capacity = capacity;
   }
-  return output.buffer != nullptr;
 }
 
 int open_output(const std::string& path, OutputFile& output) {
-  if (!reserve_output_buffer(output)) return ENOMEM;
+  reserve_output_buffer(output);
   output.used = 0;
   output.error = 0;
   output.written = 0;
@@ -62,7 +55,7 @@ int open_output(const std::string& path, OutputFile& output) {
 }
 
 int open_new_output(const std::string& path, OutputFile& output) {
-  if (!reserve_output_buffer(output)) return ENOMEM;
+  reserve_output_buffer(output);
   output.used = 0;
   output.error = 0;
   output.written = 0;
@@ -70,7 +63,7 @@ int open_new_output(const std::string& path, OutputFile& output) {
 }
 
 int open_output_in_memory(std::string& memory, OutputFile& output) {
-  if (!reserve_output_buffer(output)) return ENOMEM;
+  reserve_output_buffer(output);
   output.used = 0;
   output.error = 0;
   output.memory = &memory;

@@ -29,16 +29,18 @@ struct OutputFile {
 };
 
 // Allocates the buffer ahead, so that a step that cannot be undone comes only once the memory is
-// there. False when no memory is left.
-bool reserve_output_buffer(OutputFile& output);
+// there. Throws std::bad_alloc, as does every function here that may need the buffer or, for an
+// output in memory, more of the string.
+void reserve_output_buffer(OutputFile& output);
 
-// Creates or empties the file; 0 or the error number (ENOMEM when no buffer could be had).
+// Creates or empties the file; 0 or the error number.
 int open_output(const std::string& path, OutputFile& output);
 
 // Creates the file, EEXIST when the name is taken, and opens it; 0 or the error number.
 int open_new_output(const std::string& path, OutputFile& output);
 
-// Gathers what is written in `memory`, which stays empty until the close; 0 or ENOMEM.
+// Gathers what is written in `memory`, which stays empty until the close. Returns 0: an output
+// in memory has no error of its own (its close gives 0 as well), memory running out throws.
 int open_output_in_memory(std::string& memory, OutputFile& output);
 
 // Write what does not fit in the room left, through as many buffers as it takes.

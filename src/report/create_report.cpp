@@ -74,13 +74,7 @@ ExitCode confirm_replacing(const std::string& name, ReportFile kind, bool& repla
   replace = true;
   fs::File existing;
   if (fs::open_for_reading(name, existing) != 0) return ExitCode::ok;
-  bool own = false;
-  try {
-    own = holds_report_mark(existing, kind);
-  } catch (const std::bad_alloc&) {
-    return report_no_memory();
-  }
-  if (own) return ExitCode::ok;
+  if (holds_report_mark(existing, kind)) return ExitCode::ok;
   fs::close_file(existing);
   return confirm_overwrite(name, replace);
 }
@@ -99,7 +93,6 @@ ExitCode write_report_file(const std::string& content, const std::string& name, 
   PendingOutput pending;
   OutputFile file;
   if (const int error = open_pending_output(name, pending, file); error != 0) {
-    if (error == ENOMEM) return report_no_memory();
     return report_with_hint(msg::open_failed, {name, name}, error);
   }
   write_text(file, content);
@@ -122,6 +115,8 @@ void log_report_run(const std::string& table_name, const std::string& page_name)
   try {
     inputs.push_back(table_name);
   } catch (const std::bad_alloc&) {
+    // Not an edge: both files are in place by now, and a log that cannot be written gets its
+    // one warning and changes nothing else.
     return run_log::warn_not_logged(ENOMEM);
   }
   run_log::log_run("--report", page_name, std::move(inputs));
@@ -133,11 +128,7 @@ ExitCode write_workbook(const report::ReportTable& table, std::span<const report
                         std::int32_t number, const std::string& table_name, const std::string& page_name,
                         std::string& xlsx) {
   const std::string workbook_name = std::to_string(number) + ".xlsx";
-  try {
-    report::build_report_workbook(table, periods, xlsx);
-  } catch (const std::bad_alloc&) {
-    return report_no_memory();
-  }
+  report::build_report_workbook(table, periods, xlsx);
   bool written = false;
   if (const ExitCode status = write_report_file(xlsx, workbook_name, ReportFile::workbook, written);
       status != ExitCode::ok) {
@@ -149,9 +140,7 @@ ExitCode write_workbook(const report::ReportTable& table, std::span<const report
   return ExitCode::ok;
 }
 
-}  // namespace
-
-ExitCode create_report(std::string_view table_word) {
+ExitCode report_steps(std::string_view table_word) {
   std::int32_t number = 0;
   if (table_word.empty()) {
     if (const ExitCode status = newest_file_number(result_file_key, number); status != ExitCode::ok) {
@@ -173,16 +162,11 @@ ExitCode create_report(std::string_view table_word) {
     return status;
   }
   // The run log is read once: the page shows the periods' labels, the workbook their files too.
-  std::vector<report::Period> periods;
+  const std::vector<report::Period> periods = report::table_periods(run_log::read_run_log(), number, table.periods);
+  std::vector<std::string> labels;
+  for (const report::Period& period : periods) labels.push_back(period.label);
   std::string html;
-  try {
-    periods = report::table_periods(run_log::read_run_log(), number, table.periods);
-    std::vector<std::string> labels;
-    for (const report::Period& period : periods) labels.push_back(period.label);
-    report::build_report_page(table, table_name, html, labels);
-  } catch (const std::bad_alloc&) {
-    return report_no_memory();
-  }
+  report::build_report_page(table, table_name, html, labels);
   bool written = false;
   if (const ExitCode status = write_report_file(html, page_name, ReportFile::page, written); status != ExitCode::ok || !written) {
     return status;
@@ -190,6 +174,18 @@ ExitCode create_report(std::string_view table_word) {
   console::print(console::Stream::out, msg::report_written, {page_name});
   // The page's buffer is where the workbook is built.
   return write_workbook(table, periods, number, table_name, page_name, html);
+}
+
+}  // namespace
+
+// The edge of --report: the one place where its memory running out is reported. The table, the
+// lock and the temporary files are released on the way here.
+ExitCode create_report(std::string_view table_word) {
+  try {
+    return report_steps(table_word);
+  } catch (const std::bad_alloc&) {
+    return report_no_memory();
+  }
 }
 
 }  // namespace pricetrack

@@ -1,7 +1,6 @@
 #include "report/report_table.h"
 
 #include <algorithm>
-#include <new>
 
 #include "keyed_files/keyed_files.h"
 #include "messages/messages.h"
@@ -73,27 +72,21 @@ ExitCode read_report_table(const std::string& path, ReportTable& table) {
     return ExitCode::bad_input;
   }
   LineReader reader;
-  if (!start_line_reader(reader, file)) return report_no_memory();
-  try {
-    RaggedRows rows;
-    Line line;
-    for (;;) {
-      switch (read_line(reader, line)) {
-        case ReadResult::line:
-          add_row(table, rows, line.text);
-          continue;
-        case ReadResult::end:
-          make_even(table, rows);
-          return ExitCode::ok;
-        case ReadResult::error:
-          console::report(msg::read_failed, {path}, reader.error);
-          return ExitCode::bad_input;
-        case ReadResult::no_memory:
-          return report_no_memory();
-      }
+  start_line_reader(reader, file);
+  RaggedRows rows;
+  Line line;
+  for (;;) {
+    switch (read_line(reader, line)) {
+      case ReadResult::line:
+        add_row(table, rows, line.text);
+        continue;
+      case ReadResult::end:
+        make_even(table, rows);
+        return ExitCode::ok;
+      case ReadResult::error:
+        console::report(msg::read_failed, {path}, reader.error);
+        return ExitCode::bad_input;
     }
-  } catch (const std::bad_alloc&) {
-    return report_no_memory();
   }
 }
 

@@ -31,8 +31,8 @@ inline std::span<const std::int32_t> row_values(const ReportTable& table, std::s
   return std::span<const std::int32_t>(table.values).subspan(row * periods, periods);
 }
 
-// Reads the table `path`: bad_input when it does not open or cannot be read, no_memory (each
-// reported).
+// Reads the table `path`: bad_input when it does not open or cannot be read (reported). Throws
+// std::bad_alloc.
 ExitCode read_report_table(const std::string& path, ReportTable& table);
 
 }  // namespace pricetrack::report

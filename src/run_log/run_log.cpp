@@ -122,6 +122,9 @@ void append_entry(RunEntry entry) {
     entry.time = current_time();
     error = write_line(format_entry(entry));
   } catch (const std::bad_alloc&) {
+    // Not an edge: the log is written after the run's files are complete and recorded, and a
+    // log that cannot be written gets one warning and changes neither the exit code nor
+    // files.dat. The same holds for the entries' making below.
     error = ENOMEM;
   }
   if (error != 0) warn_not_logged(error);
@@ -132,8 +135,8 @@ ListDating date_of_list(ListDate header_date, std::string_view list_name, fs::Fi
   try {
     if (const ListDate named = date_in_text(list_name); named.known()) return {named, date_from_name};
   } catch (const std::bad_alloc&) {
-    // A name that cannot be converted for want of memory is passed over, like a name without a
-    // date: the file's own date is still there.
+    // Not an edge: a name that cannot be read for want of memory is passed over, like a name
+    // without a date; the file's own date is still there, and the date only labels the log.
   }
   std::int64_t seconds = 0;
   if (clock::modification_time(list, seconds) != 0) return {};
@@ -148,7 +151,7 @@ void log_run(std::string_view command, std::string_view written, std::vector<std
     entry.command = std::string(command);
     entry.written = std::string(written);
   } catch (const std::bad_alloc&) {
-    return warn_not_logged(ENOMEM);
+    return warn_not_logged(ENOMEM);  // not an edge: see append_entry
   }
   entry.inputs = std::move(inputs);
   append_entry(std::move(entry));
@@ -164,7 +167,7 @@ void log_price_list_run(std::string_view list_name, std::string_view count_file,
     entry.list_date = iso_date(dating.date);
     entry.date_source = std::string(dating.source);
   } catch (const std::bad_alloc&) {
-    return warn_not_logged(ENOMEM);
+    return warn_not_logged(ENOMEM);  // not an edge: see append_entry
   }
   append_entry(std::move(entry));
 }

@@ -17,6 +17,10 @@ ExitCode report_no_memory_for_price() {
   return ExitCode::no_memory;
 }
 
+ExitCode report_no_memory(MemoryUse use) {
+  return use == MemoryUse::price_reading ? report_no_memory_for_price() : report_no_memory();
+}
+
 void report_open_failed(std::string_view name, int error) {
   console::report(msg::open_failed, {name, name}, error);
 }

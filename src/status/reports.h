@@ -3,6 +3,7 @@
 // folder. This unit sits below every other; it prints through the console and nothing else.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string_view>
 
@@ -17,6 +18,14 @@ ExitCode report_no_memory();
 // The memory message of a price list's reading, on standard output with the run's other lines;
 // returns no_memory.
 ExitCode report_no_memory_for_price();
+
+// What the memory that ran out was for, in a command that reads a price list (-o, --check): its
+// reading (the reading's buffers, a workbook's readers) or the run around it (the system file,
+// the reply, the section lists). Each has its own message.
+enum class MemoryUse : std::uint8_t { run, price_reading };
+
+// The memory message of `use`; returns no_memory.
+ExitCode report_no_memory(MemoryUse use);
 
 // The file `name` did not open: the message naming it, and the system's text for `error`.
 void report_open_failed(std::string_view name, int error);

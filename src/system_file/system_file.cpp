@@ -29,27 +29,17 @@ std::string counters_backup = system_file_name + ".bak";
 const std::string& counters_path() { return counters_file; }
 const std::string& backup_path() { return counters_backup; }
 
-bool locate_counters() {
-  try {
-    counters_file = fs::link_target(system_file_name);
-    counters_backup = counters_file + ".bak";
-    return true;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+void locate_counters() {
+  counters_file = fs::link_target(system_file_name);
+  counters_backup = counters_file + ".bak";
 }
 
 constexpr ExitCode failure = ExitCode::output_failed;
 
-// Reads the rest of an open file into `content`: 0 or the error number (ENOMEM when the
-// content does not fit in memory).
+// Reads the rest of an open file into `content`: 0 or the error number. Throws std::bad_alloc.
 int read_whole(fs::File& file, std::string& content) {
   content.clear();
-  try {
-    return fs::read_to_end(file, content);
-  } catch (const std::bad_alloc&) {
-    return ENOMEM;
-  }
+  return fs::read_to_end(file, content);
 }
 
 struct TextLine {
@@ -209,7 +199,7 @@ void remove_leftover_outputs() { fs::remove_names_like(temporary_prefix, tempora
 // Makes the missing files.dat with three zero counters and opens it.
 ExitCode create_and_open(SystemFile& system_file) {
   OutputFile created;
-  if (!reserve_output_buffer(created)) return report_no_memory();
+  reserve_output_buffer(created);
   const int create_error = create_system_file(created);
   const int error =
       create_error != 0 ? create_error : fs::open_for_reading(counters_path(), system_file.reading);
@@ -224,7 +214,14 @@ ExitCode create_and_open(SystemFile& system_file) {
 }  // namespace
 
 PendingOutput::~PendingOutput() {
-  if (!temporary_name.empty()) fs::remove_file(temporary_name);
+  if (temporary_name.empty()) return;
+  try {
+    fs::remove_file(temporary_name);
+  } catch (const std::bad_alloc&) {
+    // Not an edge: a destructor may not throw, and on Windows the removal needs memory for the
+    // wide name. The file is then left as a killed run leaves it, for the next run that takes
+    // the lock to remove.
+  }
 }
 
 int open_pending_output(const std::string& final_name, PendingOutput& pending, OutputFile& output) {
@@ -235,23 +232,19 @@ int open_pending_output(const std::string& final_name, PendingOutput& pending, O
     if (fs::open_for_reading(final_name, probe) == EISDIR) return EISDIR;
   }
   if (const int error = fs::check_replaceable(final_name); error != 0) return error;
-  try {
-    pending.final_name = final_name;
-    // A number that another file holds is passed over; the lock keeps other runs from taking one
-    // meanwhile.
-    for (int number = 1;; ++number) {
-      std::string name = std::string(temporary_prefix) + final_name + "-" + std::to_string(number) +
-                         std::string(temporary_suffix);
-      const int error = open_new_output(name, output);
-      if (error == EEXIST && number < 1000) continue;
-      if (error != 0) return error;
-      pending.temporary_name = std::move(name);
-      // A file that is replaced keeps who may read and write it.
-      fs::copy_permissions(final_name, output.file);
-      return 0;
-    }
-  } catch (const std::bad_alloc&) {
-    return ENOMEM;
+  pending.final_name = final_name;
+  // A number that another file holds is passed over; the lock keeps other runs from taking one
+  // meanwhile.
+  for (int number = 1;; ++number) {
+    std::string name = std::string(temporary_prefix) + final_name + "-" + std::to_string(number) +
+                       std::string(temporary_suffix);
+    const int error = open_new_output(name, output);
+    if (error == EEXIST && number < 1000) continue;
+    if (error != 0) return error;
+    pending.temporary_name = std::move(name);
+    // A file that is replaced keeps who may read and write it.
+    fs::copy_permissions(final_name, output.file);
+    return 0;
   }
 }
 
@@ -263,7 +256,7 @@ int put_in_place(PendingOutput& pending) {
 
 ExitCode lock_folder_for_writing(fs::File& lock) {
   if (const ExitCode status = take_lock(lock); status != ExitCode::ok) return status;
-  if (!locate_counters()) return report_no_memory();
+  locate_counters();
   // Beside a backup a temporary file may be the output of an update that the next numbering
   // run finishes.
   if (!fs::name_exists(backup_path())) remove_leftover_outputs();
@@ -273,7 +266,7 @@ ExitCode lock_folder_for_writing(fs::File& lock) {
 ExitCode open_system_file(SystemFile& system_file, SystemFileCaller caller) {
   system_file.caller = caller;
   if (const ExitCode status = take_lock(system_file.lock); status != ExitCode::ok) return status;
-  if (!locate_counters()) return report_no_memory();
+  locate_counters();
   if (const ExitCode status = finish_interrupted_update(); status != ExitCode::ok) return status;
   remove_leftover_outputs();
 
@@ -304,7 +297,6 @@ ExitCode next_file_name(SystemFile& system_file, std::string_view key, std::stri
                         std::string& file_name) {
   std::string content;
   if (const int error = read_whole(system_file.reading, content); error != 0) {
-    if (error == ENOMEM) return report_no_memory();
     console::report(msg::system_file_failed, error);
     return failure;
   }
@@ -374,10 +366,28 @@ int read_backup(std::string& content) {
   return error;
 }
 
-// Back up, write, flush, put the output in place, commit. Until the commit files.dat.bak is the
-// one complete copy of the counters; a step that fails renames it back, so the folder stays as
-// it was. Only a crash (or a rename back that fails too) can leave the backup, and the next run
-// finishes the update from what it finds.
+// Until the commit files.dat.bak is the one complete copy of the counters: an update that stops
+// before it, at a step that failed or for want of memory, renames it back.
+struct BackupUntilCommit {
+  bool committed = false;
+
+  BackupUntilCommit() = default;
+  BackupUntilCommit(const BackupUntilCommit&) = delete;
+  BackupUntilCommit& operator=(const BackupUntilCommit&) = delete;
+  ~BackupUntilCommit() {
+    if (committed) return;
+    try {
+      if (fs::replace_file(backup_path(), counters_path()) == 0) fs::sync_working_folder();
+    } catch (const std::bad_alloc&) {
+      // Not an edge: a destructor may not throw, and on Windows the rename needs memory for the
+      // wide names. The backup then stays as a crash leaves it, for the next run to finish.
+    }
+  }
+};
+
+// Back up, write, flush, put the output in place, commit. A step that fails renames the backup
+// back, so the folder stays as it was. Only a crash (or a rename back that fails too) can leave
+// the backup, and the next run finishes the update from what it finds.
 UpdateOutcome replace_system_file(std::string_view key, std::int32_t run_number, std::string& content,
                                   OutputFile& updated, PendingOutput* output) {
   UpdateOutcome outcome;
@@ -389,6 +399,7 @@ UpdateOutcome replace_system_file(std::string_view key, std::int32_t run_number,
   if (const int error = fs::rename_no_replace(counters_path(), backup_path()); error != 0) {
     return stop(UpdateStep::back_up, error);
   }
+  BackupUntilCommit backup;
   UpdateStep step = UpdateStep::read_backup;
   int error = read_backup(content);
   if (error == 0) {
@@ -406,11 +417,9 @@ UpdateOutcome replace_system_file(std::string_view key, std::int32_t run_number,
     step = UpdateStep::put_in_place;
     error = put_in_place(*output);
   }
-  if (error != 0) {
-    if (fs::replace_file(backup_path(), counters_path()) == 0) fs::sync_working_folder();
-    return stop(step, error);
-  }
+  if (error != 0) return stop(step, error);
 
+  backup.committed = true;
   if (error = fs::remove_file(backup_path()); error != 0) return stop(UpdateStep::commit, error);
   // A removal lost in a crash brings the backup back, which the next run reports.
   fs::sync_working_folder();
@@ -433,12 +442,8 @@ ExitCode update_with(SystemFile& system_file, std::string_view key, PendingOutpu
   // The memory the update needs is had before files.dat is moved away.
   OutputFile updated;
   std::string content;
-  try {
-    content.reserve(4096);
-  } catch (const std::bad_alloc&) {
-    return report_no_memory();
-  }
-  if (!reserve_output_buffer(updated)) return report_no_memory();
+  content.reserve(4096);
+  reserve_output_buffer(updated);
 
   UpdateOutcome outcome;
   {
@@ -457,7 +462,6 @@ ExitCode update_with(SystemFile& system_file, std::string_view key, PendingOutpu
     case UpdateStep::back_up:
     case UpdateStep::read_backup:
     case UpdateStep::create:
-      if (outcome.error == ENOMEM) return report_no_memory();
       return report_with_hint(msg::system_file_failed, outcome.error);
     case UpdateStep::write:
       return report_with_hint(msg::system_file_update_failed, outcome.error);
@@ -489,7 +493,7 @@ void hold_lock_if_present(fs::File& lock) {
 
 ExitCode newest_file_number(std::string_view key, std::int32_t& counter) {
   counter = 0;
-  if (!locate_counters()) return report_no_memory();
+  locate_counters();
   // A folder where nothing ran yet gets no lock file from a mere look.
   if (!fs::name_exists(counters_path()) && !fs::name_exists(backup_path())) return ExitCode::ok;
   fs::File lock;

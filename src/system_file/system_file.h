@@ -58,17 +58,18 @@ int put_in_place(PendingOutput& pending);
 ExitCode lock_folder_for_writing(fs::File& lock);
 
 // Takes the lock and opens "files.dat", creating it with three zero counters only when it is
-// missing; no_memory or output_failed (each reported), the latter also for a lock that cannot be
-// had, a leftover backup, and a files.dat that cannot be read or is protected from writing.
+// missing; output_failed (reported) for a lock that cannot be had, a leftover backup, and a
+// files.dat that cannot be made, read or is protected from writing. Like every function here it
+// throws std::bad_alloc when memory runs out, the lock and files released on the way.
 ExitCode open_system_file(SystemFile& system_file, SystemFileCaller caller);
 
 // Reads the counter of `key` and gives the output file name: the run number followed by
-// `extension` (such as ".tdat"); no_memory or output_failed (each reported).
+// `extension` (such as ".tdat"); output_failed (reported).
 ExitCode next_file_name(SystemFile& system_file, std::string_view key, std::string_view extension,
                         std::string& file_name);
 
 // Records the run number as the counter of `key`; called once the output file is complete:
-// no_memory (files.dat untouched) or output_failed (each reported). The lock is kept until
+// output_failed (reported); memory running out leaves files.dat untouched. The lock is kept until
 // `system_file` goes, so that the run's line in the run log follows under it.
 ExitCode update_system_file(SystemFile& system_file, std::string_view key);
 

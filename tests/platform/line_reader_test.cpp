@@ -19,7 +19,7 @@ std::vector<std::string> lines_of(const std::string& bytes) {
   fs::File file;
   EXPECT_EQ(fs::open_for_reading("input", file), 0);
   LineReader reader;
-  EXPECT_TRUE(start_line_reader(reader, file));
+  start_line_reader(reader, file);
   std::vector<std::string> lines;
   Line line;
   while (read_line(reader, line) == ReadResult::line) {

@@ -198,7 +198,7 @@ TEST(SheetText, StreamsThroughTheLineReader) {
   source.reader = &sheet;
   BlockProducer producer{fill_from_sheet_text, &source};
   LineReader reader;
-  ASSERT_TRUE(start_line_reader(reader, producer));
+  start_line_reader(reader, producer);
   Line line;
   std::uint32_t row = 0;
   while (read_line(reader, line) == ReadResult::line) {
