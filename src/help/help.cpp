@@ -55,9 +55,10 @@ void print_help_file() {
   }
   char block[4096];
   for (;;) {
-    const long long count = fs::read_block(help_file, block, sizeof block);
-    if (count <= 0) break;  // a read error ends the text without a message
-    console::print_cp866(Stream::out, std::string_view(block, static_cast<std::size_t>(count)));
+    std::size_t count = 0;
+    // A read error ends the text without a message.
+    if (fs::read_block(help_file, block, sizeof block, count) != 0 || count == 0) break;
+    console::print_cp866(Stream::out, std::string_view(block, count));
   }
 }
 

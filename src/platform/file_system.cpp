@@ -72,15 +72,36 @@ int open_for_appending(const std::string& path, File& file) {
   return open_with(path, native::Access::append, file);
 }
 
-long long read_block(File& file, char* buffer, std::size_t size) {
-  return native::read_some(file.descriptor, buffer, size);
+int read_block(File& file, char* buffer, std::size_t size, std::size_t& count) {
+  count = 0;
+  const long long got = native::read_some(file.descriptor, buffer, size);
+  if (got < 0) return errno;
+  count = static_cast<std::size_t>(got);
+  return 0;
 }
 
-long long seek_file(File& file, long long offset) {
-  return native::seek_descriptor(file.descriptor, offset, false);
+int read_to_end(File& file, std::string& content) {
+  char block[16384];
+  for (;;) {
+    std::size_t count = 0;
+    if (const int error = read_block(file, block, sizeof block, count); error != 0) return error;
+    if (count == 0) return 0;
+    content.append(block, count);
+  }
 }
 
-long long seek_file_end(File& file) { return native::seek_descriptor(file.descriptor, 0, true); }
+int seek_file(File& file, long long offset) {
+  return native::seek_descriptor(file.descriptor, offset, false) < 0 ? errno : 0;
+}
+
+int seek_file_end(File& file, long long& size) {
+  size = native::seek_descriptor(file.descriptor, 0, true);
+  if (size < 0) {
+    size = 0;
+    return errno;
+  }
+  return 0;
+}
 
 int write_all(File& file, const char* bytes, std::size_t size) {
   while (size > 0) {

@@ -75,14 +75,19 @@ int check_replaceable(const std::string& path);
 // Opens the file for writing at its end, creating it when it is missing.
 int open_for_appending(const std::string& path, File& file);
 
-// Reads up to `size` bytes: the number read, 0 at the end of the file, -1 with errno set.
-long long read_block(File& file, char* buffer, std::size_t size);
+// Reads up to `size` bytes into `buffer`; `count` gets the number read, 0 at the end of the
+// file. 0 or the error number.
+int read_block(File& file, char* buffer, std::size_t size, std::size_t& count);
 
-// Moves the reading position to `offset` bytes from the start: the position, -1 with errno set.
-long long seek_file(File& file, long long offset);
+// Appends the rest of the file to `content`; 0 or the error number. Throws std::bad_alloc.
+int read_to_end(File& file, std::string& content);
 
-// The size of the file, read by moving to its end (the position is then there), -1 with errno.
-long long seek_file_end(File& file);
+// Moves the reading position to `offset` bytes from the start; 0 or the error number.
+int seek_file(File& file, long long offset);
+
+// The size of the file in `size`, read by moving to its end (the position is then there); 0 or
+// the error number.
+int seek_file_end(File& file, long long& size);
 
 // Writes all `size` bytes; 0 or the error number.
 int write_all(File& file, const char* bytes, std::size_t size);

@@ -1,7 +1,6 @@
 #include "platform/line_reader.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "platform/io_block_size.h"
@@ -92,17 +91,21 @@ ReadResult read_line_across_blocks(LineReader& reader, Line& line) {
           line = {padded_spill(reader), false};
           return ReadResult::line;
         }
-        const long long count =
-            reader.producer == nullptr
-                ? fs::read_block(*reader.file, reader.block.get(), reader.capacity)
-                : reader.producer->fill(reader.producer->context, reader.block.get(), reader.capacity);
-        if (count < 0) {
-          reader.error = reader.producer == nullptr ? errno : 0;
-          return ReadResult::error;
+        std::size_t count = 0;
+        if (reader.producer == nullptr) {
+          reader.error = fs::read_block(*reader.file, reader.block.get(), reader.capacity, count);
+          if (reader.error != 0) return ReadResult::error;
+        } else {
+          const long long made = reader.producer->fill(reader.producer->context, reader.block.get(), reader.capacity);
+          if (made < 0) {
+            reader.error = 0;
+            return ReadResult::error;
+          }
+          count = static_cast<std::size_t>(made);
         }
         reader.position = 0;
         reader.masked_words = 0;
-        reader.filled = static_cast<std::size_t>(count);
+        reader.filled = count;
         std::memset(reader.block.get() + reader.filled, 0, line_padding);
         if (count == 0) reader.at_end = true;
         continue;

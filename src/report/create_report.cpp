@@ -50,18 +50,18 @@ bool holds_report_mark(fs::File& file, ReportFile kind) {
   if (kind == ReportFile::page) {
     std::size_t size = 0;
     while (size < 2048) {
-      const long long count = fs::read_block(file, block + size, 2048 - size);
-      if (count <= 0) break;
-      size += static_cast<std::size_t>(count);
+      std::size_t count = 0;
+      if (fs::read_block(file, block + size, 2048 - size, count) != 0 || count == 0) break;
+      size += count;
     }
     return std::string_view(block, size).find(mark) != std::string_view::npos;
   }
   // The archive's end record closes with the comment's length and the comment.
   std::string tail;
   for (;;) {
-    const long long count = fs::read_block(file, block, sizeof block);
-    if (count <= 0) break;
-    tail.append(block, static_cast<std::size_t>(count));
+    std::size_t count = 0;
+    if (fs::read_block(file, block, sizeof block, count) != 0 || count == 0) break;
+    tail.append(block, count);
     if (tail.size() > 2 * sizeof block) tail.erase(0, tail.size() - sizeof block);
   }
   const char length[2] = {static_cast<char>(mark.size() & 0xFF), static_cast<char>(mark.size() >> 8)};

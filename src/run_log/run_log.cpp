@@ -45,16 +45,6 @@ RunEntry entry_of(std::vector<std::string>& fields) {
   return entry;
 }
 
-int read_whole(fs::File& file, std::string& content) {
-  char block[16384];
-  for (;;) {
-    const long long count = fs::read_block(file, block, sizeof block);
-    if (count < 0) return errno;
-    if (count == 0) return 0;
-    content.append(block, static_cast<std::size_t>(count));
-  }
-}
-
 int write_line(const std::string& line) {
   fs::File log;
   int error = fs::open_for_appending(std::string(log_name), log);
@@ -103,7 +93,7 @@ std::string read_run_log() {
   std::string content;
   fs::File log;
   if (fs::open_for_reading(std::string(log_name), log) != 0) return content;
-  if (read_whole(log, content) != 0) content.clear();
+  if (fs::read_to_end(log, content) != 0) content.clear();
   return content;
 }
 

@@ -45,16 +45,10 @@ constexpr ExitCode failure = ExitCode::output_failed;
 // content does not fit in memory).
 int read_whole(fs::File& file, std::string& content) {
   content.clear();
-  char block[4096];
-  for (;;) {
-    const long long count = fs::read_block(file, block, sizeof block);
-    if (count < 0) return errno;
-    if (count == 0) return 0;
-    try {
-      content.append(block, static_cast<std::size_t>(count));
-    } catch (const std::bad_alloc&) {
-      return ENOMEM;
-    }
+  try {
+    return fs::read_to_end(file, content);
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
   }
 }
 

@@ -53,9 +53,10 @@ std::string count_file_bytes(const std::string& name) {
   if (fs::open_for_reading(name, file) != 0) return bytes;
   char block[1 << 16];
   for (;;) {
-    const long long count = fs::read_block(file, block, sizeof block);
-    if (count <= 0 || bytes.size() > max_count_file_looked_at) break;
-    bytes.append(block, static_cast<std::size_t>(count));
+    std::size_t count = 0;
+    if (fs::read_block(file, block, sizeof block, count) != 0 || count == 0) break;
+    if (bytes.size() > max_count_file_looked_at) break;
+    bytes.append(block, count);
   }
   return bytes;
 }

@@ -25,12 +25,12 @@ bool ends_with_ignoring_case(std::string_view text, std::string_view ending) {
 
 // Reads up to `size` bytes from `offset`; the number read.
 std::size_t read_bytes_at(fs::File& file, long long offset, unsigned char* buffer, std::size_t size) {
-  if (fs::seek_file(file, offset) < 0) return 0;
+  if (fs::seek_file(file, offset) != 0) return 0;
   std::size_t filled = 0;
   while (filled < size) {
-    const long long count = fs::read_block(file, reinterpret_cast<char*>(buffer) + filled, size - filled);
-    if (count <= 0) break;
-    filled += static_cast<std::size_t>(count);
+    std::size_t count = 0;
+    if (fs::read_block(file, reinterpret_cast<char*>(buffer) + filled, size - filled, count) != 0 || count == 0) break;
+    filled += count;
   }
   return filled;
 }
@@ -90,7 +90,7 @@ WorkbookFormat decide_price_file_format(const std::string& path, fs::File& file,
   error = 0;
   workbook.file = &file;
   // A pipe or a device cannot be a workbook, and its first bytes must stay unread.
-  if (fs::seek_file(file, 0) < 0) return workbook.format = WorkbookFormat::text;
+  if (fs::seek_file(file, 0) != 0) return workbook.format = WorkbookFormat::text;
   unsigned char start[8] = {};
   const std::size_t got = read_bytes_at(file, 0, start, sizeof start);
   WorkbookFormat format = WorkbookFormat::text;
@@ -108,7 +108,7 @@ WorkbookFormat decide_price_file_format(const std::string& path, fs::File& file,
   }
   workbook.format = format;
   workbook.file = &file;
-  if (fs::seek_file(file, 0) < 0 && error == 0) error = errno;
+  if (const int seek_error = fs::seek_file(file, 0); seek_error != 0 && error == 0) error = seek_error;
   return format;
 }
 

@@ -17,19 +17,19 @@ long long read_memory(void* context, std::uint64_t offset, char* buffer, std::si
 
 long long read_file_at(void* context, std::uint64_t offset, char* buffer, std::size_t size) {
   XlsWorkbook& workbook = *static_cast<XlsWorkbook*>(context);
-  if (fs::seek_file(*workbook.file, static_cast<long long>(offset)) < 0) {
-    workbook.error = errno;
+  if (const int error = fs::seek_file(*workbook.file, static_cast<long long>(offset)); error != 0) {
+    workbook.error = error;
     return -1;
   }
   std::size_t filled = 0;
   while (filled < size) {
-    const long long count = fs::read_block(*workbook.file, buffer + filled, size - filled);
-    if (count < 0) {
-      workbook.error = errno;
+    std::size_t count = 0;
+    if (const int error = fs::read_block(*workbook.file, buffer + filled, size - filled, count); error != 0) {
+      workbook.error = error;
       return -1;
     }
     if (count == 0) break;
-    filled += static_cast<std::size_t>(count);
+    filled += count;
   }
   return static_cast<long long>(filled);
 }
@@ -57,9 +57,9 @@ ByteSource memory_byte_source(const std::string_view& bytes) {
 }
 
 bool file_byte_source(XlsWorkbook& workbook, ByteSource& source) {
-  const long long size = fs::seek_file_end(*workbook.file);
-  if (size < 0) {
-    workbook.error = errno;
+  long long size = 0;
+  if (const int error = fs::seek_file_end(*workbook.file, size); error != 0) {
+    workbook.error = error;
     return false;
   }
   source.read_at = read_file_at;

@@ -38,20 +38,20 @@ constexpr std::uint64_t max_directory_bytes = 64u << 20;
 // Reads exactly `size` bytes at `offset`; broken when the file ends before them.
 ZipStatus read_at(ZipArchive& archive, std::uint64_t offset, void* buffer, std::size_t size) {
   if (offset > archive.file_size || size > archive.file_size - offset) return ZipStatus::broken;
-  if (fs::seek_file(*archive.file, static_cast<long long>(offset)) < 0) {
-    archive.error = errno;
+  if (const int error = fs::seek_file(*archive.file, static_cast<long long>(offset)); error != 0) {
+    archive.error = error;
     return ZipStatus::read_failed;
   }
   auto* bytes = static_cast<char*>(buffer);
   while (size > 0) {
-    const long long count = fs::read_block(*archive.file, bytes, size);
-    if (count < 0) {
-      archive.error = errno;
+    std::size_t count = 0;
+    if (const int error = fs::read_block(*archive.file, bytes, size, count); error != 0) {
+      archive.error = error;
       return ZipStatus::read_failed;
     }
     if (count == 0) return ZipStatus::broken;
     bytes += count;
-    size -= static_cast<std::size_t>(count);
+    size -= count;
   }
   return ZipStatus::ok;
 }
@@ -242,9 +242,9 @@ ZipStatus open_zip_archive(fs::File& file, ZipArchive& archive) {
   archive.file = &file;
   archive.entries.clear();
   try {
-    const long long size = fs::seek_file_end(file);
-    if (size < 0) {
-      archive.error = errno;
+    long long size = 0;
+    if (const int error = fs::seek_file_end(file, size); error != 0) {
+      archive.error = error;
       return ZipStatus::read_failed;
     }
     archive.file_size = static_cast<std::uint64_t>(size);

@@ -17,8 +17,9 @@ using testing_support::write_file;
 // Every file holds its own name, so the chain tells which files opened, in which order.
 std::string content_of(ChainedInput& file) {
   char bytes[64];
-  const long long count = fs::read_block(file.input, bytes, sizeof bytes);
-  return count > 0 ? std::string(bytes, static_cast<std::size_t>(count)) : "";
+  std::size_t count = 0;
+  if (fs::read_block(file.input, bytes, sizeof bytes, count) != 0) return "";
+  return std::string(bytes, count);
 }
 
 struct ListOutcome {

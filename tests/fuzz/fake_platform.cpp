@@ -65,7 +65,10 @@ int open_for_reading(const std::string& path, File& file) {
 
 int create_for_writing(const std::string&, File&) { return EROFS; }
 int create_new(const std::string&, File&) { return EROFS; }
-long long read_block(File&, char*, std::size_t) { return 0; }
+int read_block(File&, char*, std::size_t, std::size_t& count) {
+  count = 0;
+  return 0;
+}
 int write_all(File&, const char*, std::size_t) { return EROFS; }
 
 int close_file(File& file) {

@@ -112,7 +112,9 @@ int zip_entries(const char* path, const char* wanted) {
 
 long long fill_from_file(void* context, char* buffer, std::size_t size) {
   // Small pieces, so that every token is cut by a refill somewhere.
-  return fs::read_block(*static_cast<fs::File*>(context), buffer, size < 7 ? size : 7);
+  std::size_t count = 0;
+  if (fs::read_block(*static_cast<fs::File*>(context), buffer, size < 7 ? size : 7, count) != 0) return -1;
+  return static_cast<long long>(count);
 }
 
 // start NAME, then "attribute NAME=VALUE" lines in order; text as "text " and its bytes with
