@@ -2,7 +2,10 @@
 // (once, and from there on for good) for k = 1, 2, 3, ... until a run goes through without
 // meeting the failure. Every run must end by itself, either with the memory message printed once
 // and exit code 2, the folder as before or as the unfaulted run leaves it (no half-written
-// file, no leftover temporary file or backup, no output lost), or as if nothing had failed.
+// file, no leftover temporary file or backup, no output lost), or as if nothing had failed. Two
+// results of a failure are no fault: a run that is complete but not recorded in the run log, which
+// it says in its warning, and the system file with zero counters that a first run of a folder
+// makes before its work and leaves when it stops.
 //
 // PRICETRACK_SWEEP_OUTCOMES=<folder> writes there, per scenario, the set of distinct outcomes
 // (exit code, standard output and error read as UTF-8, the files that changed), to compare the
@@ -451,6 +454,71 @@ const KnownFailure* known(const Scenario& scenario, const std::string& violation
   return nullptr;
 }
 
+struct Mode {
+  const char* name;
+  const char* count;  // of failures from the k-th allocation on: 0 for every one
+};
+constexpr Mode modes[] = {{"one failure", "1"}, {"for good", "0"}};
+
+// What the runs of one scenario's sweep showed.
+struct SweepRecord {
+  std::map<std::string, std::set<std::string>> outcomes;  // by mode
+  std::map<std::string, std::vector<std::string>> absorbed;
+  std::set<std::string_view> known_seen;
+};
+
+// Checks one run that met the failure and records its outcome.
+void record_run(const Scenario& scenario, const Mode& mode, long k, const RunResult& run, const FolderState& before,
+                const RunResult& unfaulted, SweepRecord& record) {
+  const std::vector<std::string> violations = violations_of(run, before, unfaulted);
+  record.outcomes[mode.name].insert(outcome_of(run, before, unfaulted, violations));
+  if (run.exited && run.code != 2 && violations.empty()) {
+    const std::string first_failure = run.trace.substr(0, run.trace.find('\n'));
+    const bool log_only = !same_result(run, unfaulted);
+    record.absorbed[mode.name].push_back(std::to_string(k) + " (" + first_failure +
+                                         (log_only ? ", run not logged" : "") + ")");
+  }
+  for (const std::string& violation : violations) {
+    if (const KnownFailure* failure = known(scenario, violation)) {
+      record.known_seen.insert(failure->violation);
+      std::cout << "known fault, " << mode.name << " at allocation " << k << ": " << violation << "\n";
+      continue;
+    }
+    ADD_FAILURE() << scenario.name << ", " << mode.name << " at allocation " << k << ": " << violation << "\n"
+                  << outcome_of(run, before, unfaulted, violations) << "failures made:\n"
+                  << run.trace << files_that_differ(run, before, unfaulted);
+  }
+}
+
+void print_summary(const Scenario& scenario, long met, const SweepRecord& record) {
+  std::cout << scenario.name << ": " << met << " allocations failed in turn\n";
+  for (const auto& [mode, list] : record.absorbed) {
+    std::cout << "  absorbed with " << mode << " at:";
+    for (const std::string& at : list) std::cout << " " << at;
+    std::cout << "\n";
+  }
+  for (const KnownFailure& failure : known_failures) {
+    if (failure.scenario == scenario.name && !record.known_seen.contains(failure.violation)) {
+      std::cout << "  known fault no longer met (remove it from the list): " << failure.violation << "\n";
+    }
+  }
+}
+
+void write_outcomes(const Scenario& scenario, const SweepRecord& record, const stdfs::path& folder) {
+  stdfs::create_directories(folder);
+  std::ofstream file(folder / (std::string(scenario.name) + ".txt"), std::ios::binary);
+  file << "# " << scenario.name << ":";
+  for (const std::string& word : scenario.words) file << " " << word;
+  file << "\n";
+  for (const Mode& mode : modes) {
+    const auto found = record.outcomes.find(mode.name);
+    const std::set<std::string> none;
+    const std::set<std::string>& outcomes = found == record.outcomes.end() ? none : found->second;
+    file << "\n## " << mode.name << ": " << outcomes.size() << " distinct outcomes\n";
+    for (const std::string& outcome : outcomes) file << "\n" << outcome;
+  }
+}
+
 class AllocationSweep : public ::testing::TestWithParam<Scenario> {
  protected:
   void SetUp() override {
@@ -472,14 +540,7 @@ TEST_P(AllocationSweep, EveryAllocationFailsInTurn) {
   ASSERT_TRUE(unfaulted.exited && (unfaulted.code == 0 || unfaulted.code == 4))
       << "the unfaulted run ended with " << unfaulted.code << "\n" << readable(unfaulted.out) << readable(unfaulted.err);
 
-  struct Mode {
-    const char* name;
-    const char* count;
-  };
-  constexpr Mode modes[] = {{"one failure", "1"}, {"for good", "0"}};
-  std::map<std::string, std::set<std::string>> outcomes;  // by mode
-  std::map<std::string, std::vector<std::string>> absorbed;
-  std::set<std::string> known_seen;
+  SweepRecord record;
   long met = 0;
   for (long k = 1; k <= last_index; k = k < every_index_up_to ? k + 1 : k + stride) {
     bool any_met = false;
@@ -495,51 +556,14 @@ TEST_P(AllocationSweep, EveryAllocationFailsInTurn) {
         continue;
       }
       any_met = true;
-      const std::vector<std::string> violations = violations_of(run, before, unfaulted);
-      outcomes[mode.name].insert(outcome_of(run, before, unfaulted, violations));
-      if (run.exited && run.code != 2 && violations.empty()) {
-        const std::string first_failure = run.trace.substr(0, run.trace.find('\n'));
-        const bool log_only = !same_result(run, unfaulted);
-        absorbed[mode.name].push_back(std::to_string(k) + " (" + first_failure + (log_only ? ", run not logged" : "") + ")");
-      }
-      for (const std::string& violation : violations) {
-        if (const KnownFailure* failure = known(scenario, violation)) {
-          known_seen.insert(std::string(failure->violation));
-          std::cout << "known fault, " << mode.name << " at allocation " << k << ": " << violation << "\n";
-          continue;
-        }
-        ADD_FAILURE() << scenario.name << ", " << mode.name << " at allocation " << k << ": " << violation << "\n"
-                      << outcome_of(run, before, unfaulted, violations) << "failures made:\n"
-                      << run.trace << files_that_differ(run, before, unfaulted);
-      }
+      record_run(scenario, mode, k, run, before, unfaulted, record);
     }
     if (!any_met) break;
     ++met;
   }
   EXPECT_GT(met, 0) << "no run met a failure: the fault library is not in effect";
-
-  std::cout << scenario.name << ": " << met << " allocations failed in turn\n";
-  for (const auto& [mode, list] : absorbed) {
-    std::cout << "  absorbed with " << mode << " at:";
-    for (const std::string& at : list) std::cout << " " << at;
-    std::cout << "\n";
-  }
-  for (const KnownFailure& failure : known_failures) {
-    if (failure.scenario == scenario.name && !known_seen.contains(std::string(failure.violation))) {
-      std::cout << "  known fault no longer met (remove it from the list): " << failure.violation << "\n";
-    }
-  }
-  if (const char* folder = std::getenv("PRICETRACK_SWEEP_OUTCOMES")) {
-    stdfs::create_directories(folder);
-    std::ofstream file(stdfs::path(folder) / (std::string(scenario.name) + ".txt"), std::ios::binary);
-    file << "# " << scenario.name << ":";
-    for (const std::string& word : scenario.words) file << " " << word;
-    file << "\n";
-    for (const Mode& mode : modes) {
-      file << "\n## " << mode.name << ": " << outcomes[mode.name].size() << " distinct outcomes\n";
-      for (const std::string& outcome : outcomes[mode.name]) file << "\n" << outcome;
-    }
-  }
+  print_summary(scenario, met, record);
+  if (const char* folder = std::getenv("PRICETRACK_SWEEP_OUTCOMES")) write_outcomes(scenario, record, folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, AllocationSweep, ::testing::ValuesIn(scenarios),
