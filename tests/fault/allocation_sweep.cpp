@@ -305,7 +305,9 @@ std::string readable(std::string_view cp866) {
 std::string readable_in(std::string_view cp866, const stdfs::path& folder) {
   std::string text = readable(cp866);
   const std::string name = folder.string();
-  for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at)) text.replace(at, name.size(), "%CWD%");
+  for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at)) {
+    text.replace(at, name.size(), "%CWD%");
+  }
   return text;
 }
 
@@ -481,7 +483,8 @@ void record_run(const Scenario& scenario, const Mode& mode, long k, const RunRes
   for (const std::string& violation : violations) {
     if (const KnownFailure* failure = known(scenario, violation)) {
       record.known_seen.insert(failure->violation);
-      std::cout << "known fault, " << mode.name << " at allocation " << k << ": " << violation << "\n";
+      std::cout << "known fault: " << scenario.name << ", " << mode.name << " at allocation " << k << ": "
+                << violation << "\n";
       continue;
     }
     ADD_FAILURE() << scenario.name << ", " << mode.name << " at allocation " << k << ": " << violation << "\n"
@@ -538,7 +541,8 @@ TEST_P(AllocationSweep, EveryAllocationFailsInTurn) {
   const FolderState before = state_of(scratch_ / "work");
   const RunResult unfaulted = run_once(scenario, scratch_, "");
   ASSERT_TRUE(unfaulted.exited && (unfaulted.code == 0 || unfaulted.code == 4))
-      << "the unfaulted run ended with " << unfaulted.code << "\n" << readable(unfaulted.out) << readable(unfaulted.err);
+      << "the unfaulted run ended with " << unfaulted.code << "\n"
+      << readable(unfaulted.out) << readable(unfaulted.err);
 
   SweepRecord record;
   long met = 0;
@@ -552,7 +556,8 @@ TEST_P(AllocationSweep, EveryAllocationFailsInTurn) {
       const std::string rule = "call=alloc,nth=" + std::to_string(k) + ",count=" + mode.count;
       const RunResult run = run_once(scenario, scratch_, rule);
       if (run.trace.empty()) {
-        EXPECT_TRUE(same_result(run, unfaulted)) << mode.name << " at " << k << ": a run that met no failure differs";
+        EXPECT_TRUE(same_result(run, unfaulted))
+            << mode.name << " at " << k << ": a run that met no failure differs";
         continue;
       }
       any_met = true;
