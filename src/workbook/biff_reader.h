@@ -20,7 +20,6 @@ enum class BiffStatus : std::uint8_t {
   encrypted,    // the workbook is protected by a password
   too_old,      // a version before Excel 5
   read_failed,  // the file could not be read
-  no_memory,
 };
 
 BiffStatus biff_status_of(CompoundStatus status);

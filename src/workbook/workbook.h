@@ -40,7 +40,6 @@ enum class WorkbookStatus : std::uint8_t {
   too_many_columns,
   too_many_rows,
   read_failed,       // the system's error number in `error`
-  no_memory,
   xls_damaged,       // an .xls whose compound file or records contradict themselves
   xls_too_old,       // an .xls of Excel 2 to 4
   xls_no_workbook,   // a compound file without a workbook stream (a text document)

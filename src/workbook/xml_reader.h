@@ -26,7 +26,6 @@ enum class XmlStatus : std::uint8_t {
   too_deep,
   too_long,
   source_failed,  // the byte source returned -1; its owner knows why
-  no_memory,
 };
 
 enum class XmlEvent : std::uint8_t { start, end, text, finished };
