@@ -14,6 +14,7 @@
 
 namespace pricetrack::workbook {
 
+// What is wrong with the stream; memory running out is std::bad_alloc.
 enum class BiffStatus : std::uint8_t {
   ok,
   damaged,      // records that contradict themselves or run past the stream

@@ -86,6 +86,7 @@ WorkbookFormat decide_price_file_format(const std::string& path, fs::File& file,
                                         int& error);
 
 // Reads the list of sheets and what cells mean, for a workbook whose format is xlsx or ods.
+// Here and below, memory running out is std::bad_alloc, which no status stands for.
 WorkbookStatus open_workbook(Workbook& workbook);
 
 // One row as a scan hands it over: `repeat` equal rows from `row` (an .ods row may stand for
