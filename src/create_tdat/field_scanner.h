@@ -4,7 +4,8 @@
 // looked for the line's end; any other line is examined here, 64 bytes at a time.
 // Performance-critical: benchmark changes; guarded by ItemFields.WindowAndFieldTextFollowThePlainRule
 // and ItemFields.EveryReadingPathCountsWhatThePlainRuleCounts (the plain rule is in
-// tests/support/plain_price_rule.h).
+// tests/support/plain_price_rule.h), and the chunk examiners by
+// FieldScanner.VectorExaminerGivesThePlainMasks.
 #pragma once
 
 #include <bit>
@@ -55,8 +56,17 @@ inline void set_chunk(FieldScanner& scanner, std::size_t start, std::uint64_t se
 }
 
 // Fills the masks for the chunk that holds line position `from` from the line's own bytes;
-// bytes past the line's end count for neither.
+// bytes past the line's end count for neither. The fastest of the examiners below.
 void examine_chunk(FieldScanner& scanner, std::size_t from);
+
+// One byte at a time: the rule that the vector examiner must give bit for bit.
+void examine_chunk_plain(FieldScanner& scanner, std::size_t from);
+
+#if defined(__SSE2__)
+#define PRICETRACK_FIELD_SCANNER_SSE2 1
+// SSE2, 16 bytes at a time.
+void examine_chunk_sse2(FieldScanner& scanner, std::size_t from);
+#endif
 
 // The same for any line: a line in the reader's block takes the block's masks.
 inline void load_chunk(FieldScanner& scanner, std::size_t from) {

@@ -235,18 +235,43 @@ ExitCode finish(ExitCode code) {
 }
 
 namespace platform {
+namespace {
 
 char cp866_byte_of(char32_t character) {
   const int byte = cp866_byte_or_none(character);
   return byte < 0 ? '?' : static_cast<char>(byte);
 }
 
-std::size_t put_utf8_as_cp866(std::string_view& utf8, char* out, std::size_t room) {
+}  // namespace
+
+std::size_t put_bytes(std::string_view& text, char* out, std::size_t room) {
+  const std::size_t part = std::min(text.size(), room);
+  std::memcpy(out, text.data(), part);
+  text.remove_prefix(part);
+  return part;
+}
+
+std::size_t put_own(Stream stream, std::string_view& text, char* out, std::size_t room) {
+  const charset::Cp866Encoder& encoder = encoder_of(stream);
+  if (!encoder.open) return put_bytes(text, out, room);
+  return charset::encode_cp866(encoder, text, out, room);
+}
+
+std::size_t put_utf8_through(const charset::Cp866Encoder& encoder, std::string_view& utf8, char* out,
+                             std::size_t room) {
+  if (encoder.open) return charset::encode_utf8(encoder, utf8, out, room);
   std::size_t size = 0;
   std::size_t at = 0;
   while (at < utf8.size() && size < room) out[size++] = cp866_byte_of(next_character(utf8, at, TextCharset::utf8));
   utf8.remove_prefix(at);
   return size;
+}
+
+int write_standard(Stream stream, const char* bytes, std::size_t size) {
+  std::FILE* file = stream == Stream::out ? stdout : stderr;
+  errno = 0;
+  if (std::fwrite(bytes, 1, size, file) == size && std::fflush(file) == 0) return 0;
+  return errno != 0 ? errno : EIO;
 }
 
 bool read_input_line(std::string& line, std::size_t limit) {

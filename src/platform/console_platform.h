@@ -17,15 +17,19 @@ namespace pricetrack::console::platform {
 // `choice` is what PRICETRACK_CHARSET asks for, with an unknown name already reported.
 void choose_forms(const charset::Choice& choice);
 
+// The converter `stream` shows the tool's own CP866 texts through; when it is not open, the
+// stream shows the CP866 bytes.
+const charset::Cp866Encoder& encoder_of(Stream stream);
+
 // Each moves from the front of `text` as much as fits in `room` bytes of `out` (at least
 // `charset::longest_character`) in the form `stream` shows, only whole characters, and returns
-// the bytes written: the tool's own CP866 texts, and raw text (names, the system's error texts).
-std::size_t put_own(Stream stream, std::string_view& text, char* out, std::size_t room);
+// the bytes written: raw text (names, the system's error texts), and text in UTF-8 that is no
+// longer bytes of a file but characters (console::FileText read). The tool's own texts go
+// through `put_own` below.
 std::size_t put_raw(Stream stream, std::string_view& text, char* out, std::size_t room);
-// Text in UTF-8 that is no longer bytes of a file but characters (console::FileText read).
 std::size_t put_utf8(Stream stream, std::string_view& text, char* out, std::size_t room);
 
-// Writes what `put_own` and `put_raw` gave; 0, or the error number of a failed write.
+// Writes what the `put_` functions gave; 0, or the error number of a failed write.
 int write(Stream stream, const char* bytes, std::size_t size);
 
 // Where a question goes besides standard output, so that it shows where its reply is typed:
@@ -39,11 +43,20 @@ bool read_reply(std::vector<std::string>& readings, std::size_t limit);
 
 // Shared by both platforms.
 
-// The CP866 byte of a character, "?" for one that CP866 lacks.
-char cp866_byte_of(char32_t character);
+// The tool's own CP866 texts, as `put_raw` moves raw text, through `encoder_of(stream)`.
+std::size_t put_own(Stream stream, std::string_view& text, char* out, std::size_t room);
 
-// UTF-8 as CP866 bytes, as much as fits in `room`, for a stream that shows the CP866 bytes.
-std::size_t put_utf8_as_cp866(std::string_view& utf8, char* out, std::size_t room);
+// The front of `text` as it is, as much as fits in `room`.
+std::size_t put_bytes(std::string_view& text, char* out, std::size_t room);
+
+// UTF-8 characters in the set of `encoder`, or as CP866 bytes when it is not open: a character
+// the set lacks, or a byte that starts no character, becomes "?".
+std::size_t put_utf8_through(const charset::Cp866Encoder& encoder, std::string_view& utf8, char* out,
+                             std::size_t room);
+
+// Writes to standard output or error through its C stream, flushed at once so that a failed
+// write is known when it happens; 0, or the error number of a failed write.
+int write_standard(Stream stream, const char* bytes, std::size_t size);
 
 // One line of standard input read to its end as bytes, the first `limit` of them kept, line end
 // included; false when nothing could be read.

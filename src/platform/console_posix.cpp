@@ -6,10 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace pricetrack::console::platform {
 namespace {
@@ -38,13 +35,6 @@ bool is_input_terminal(int descriptor) {
          input.st_rdev == other.st_rdev;
 }
 
-std::size_t copy(std::string_view& text, char* out, std::size_t room) {
-  const std::size_t part = std::min(text.size(), room);
-  std::memcpy(out, text.data(), part);
-  text.remove_prefix(part);
-  return part;
-}
-
 // The set a stream is converted to, empty for the CP866 bytes.
 charset::Name target_of(int descriptor) {
   if (chosen.known) return chosen.name;
@@ -66,20 +56,15 @@ void choose_forms(const charset::Choice& choice) {
   choose_form(err_form, STDERR_FILENO);
 }
 
-std::size_t put_own(Stream stream, std::string_view& text, char* out, std::size_t room) {
-  const StreamForm& form = form_of(stream);
-  if (!form.encoder.open) return copy(text, out, room);
-  return charset::encode_cp866(form.encoder, text, out, room);
-}
+const charset::Cp866Encoder& encoder_of(Stream stream) { return form_of(stream).encoder; }
 
+// Names and the system's error texts are bytes here, shown as they are.
 std::size_t put_raw(Stream, std::string_view& text, char* out, std::size_t room) {
-  return copy(text, out, room);
+  return put_bytes(text, out, room);
 }
 
 std::size_t put_utf8(Stream stream, std::string_view& text, char* out, std::size_t room) {
-  const StreamForm& form = form_of(stream);
-  if (!form.encoder.open) return put_utf8_as_cp866(text, out, room);
-  return charset::encode_utf8(form.encoder, text, out, room);
+  return put_utf8_through(encoder_of(stream), text, out, room);
 }
 
 bool question_echo(Stream& echo) {
@@ -111,10 +96,7 @@ int write(Stream stream, const char* bytes, std::size_t size) {
     }
     return 0;
   }
-  std::FILE* file = stream == Stream::out ? stdout : stderr;
-  errno = 0;
-  if (std::fwrite(bytes, 1, size, file) == size && std::fflush(file) == 0) return 0;
-  return errno != 0 ? errno : EIO;
+  return write_standard(stream, bytes, size);
 }
 
 // A reply typed at a terminal is in the terminal's set; one from a pipe or a file may be in any

@@ -8,9 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-
-#include "messages/cp866.h"
 
 namespace pricetrack::console::platform {
 namespace {
@@ -49,27 +46,6 @@ void choose_form(StreamForm& form, DWORD which) {
   } else if (chosen.known) {
     charset::open_cp866_encoder(chosen.name.view(), form.encoder);
   }
-}
-
-std::size_t copy(std::string_view& text, char* out, std::size_t room) {
-  const std::size_t part = std::min(text.size(), room);
-  std::memcpy(out, text.data(), part);
-  text.remove_prefix(part);
-  return part;
-}
-
-// The character that starts at `text[at]`, and `at` moved past it; a byte that starts no
-// character is taken alone and stands for no letter.
-char32_t next_code_point(std::string_view text, std::size_t& at) {
-  const auto lead = static_cast<unsigned char>(text[at++]);
-  if (lead < 0x80) return lead;
-  const std::size_t length = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-  char32_t code_point = lead & (0x3F >> length);
-  for (std::size_t k = 0; k < length; ++k) {
-    if (at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) return 0xFFFD;
-    code_point = (code_point << 6) | (static_cast<unsigned char>(text[at++]) & 0x3F);
-  }
-  return length == 0 ? 0xFFFD : code_point;
 }
 
 std::string utf8_of(const wchar_t* wide, int wide_size) {
@@ -117,11 +93,7 @@ void choose_forms(const charset::Choice& choice) {
   choose_form(err_form, STD_ERROR_HANDLE);
 }
 
-std::size_t put_own(Stream stream, std::string_view& text, char* out, std::size_t room) {
-  const StreamForm& form = form_of(stream);
-  if (!form.encoder.open) return copy(text, out, room);
-  return charset::encode_cp866(form.encoder, text, out, room);
-}
+const charset::Cp866Encoder& encoder_of(Stream stream) { return form_of(stream).encoder; }
 
 // Names are UTF-8 here (the start-up and the file calls hold them so), and the system's error
 // texts ASCII. A real console shows them as they are, never a character cut in two between the
@@ -129,27 +101,14 @@ std::size_t put_own(Stream stream, std::string_view& text, char* out, std::size_
 // whole log reads in one set: the one PRICETRACK_CHARSET names, else CP866.
 std::size_t put_raw(Stream stream, std::string_view& text, char* out, std::size_t room) {
   const StreamForm& form = form_of(stream);
-  if (form.console != nullptr) {
-    std::size_t size = 0;
-    std::size_t at = 0;
-    while (at < text.size()) {
-      const std::size_t start = at;
-      next_code_point(text, at);
-      if (at > room) break;
-      std::memcpy(out + start, text.data() + start, at - start);
-      size = at;
-    }
-    text.remove_prefix(size);
-    return size;
+  if (form.console == nullptr) return put_utf8_through(form.encoder, text, out, room);
+  std::size_t whole = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    next_character(text, at, TextCharset::utf8);
+    if (at > room) break;
+    whole = at;
   }
-  if (form.encoder.open) return charset::encode_utf8(form.encoder, text, out, room);
-  std::size_t size = 0;
-  std::size_t at = 0;
-  while (at < text.size() && size < room) {
-    out[size++] = cp866_byte_of(next_code_point(text, at));
-  }
-  text.remove_prefix(at);
-  return size;
+  return put_bytes(text, out, whole);
 }
 
 // Characters read from a file's text are UTF-8 here, as names are.
@@ -185,10 +144,7 @@ int write(Stream stream, const char* bytes, std::size_t size) {
     if (!WriteConsoleW(console, wide, static_cast<DWORD>(wide_size), &written, nullptr)) return EIO;
     return 0;
   }
-  std::FILE* file = stream == Stream::out ? stdout : stderr;
-  errno = 0;
-  if (std::fwrite(bytes, 1, size, file) == size && std::fflush(file) == 0) return 0;
-  return errno != 0 ? errno : EIO;
+  return write_standard(stream, bytes, size);
 }
 
 // A reply from a pipe or a file comes in the console's code pages (what `echo` in a console
