@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <new>
-#include <system_error>
 
 #include "create_tdat/price_findings.h"
 #include "create_tdat/price_list_reading.h"
@@ -65,9 +63,9 @@ std::string count_file_bytes(const std::string& name) {
 // supplier's lists must keep giving the same bytes.
 void charset_of_folder(PriceWorkbook& book) {
   std::vector<unsigned long> numbers;
-  std::error_code error;
-  for (std::filesystem::directory_iterator entry(".", error), end; !error && entry != end; entry.increment(error)) {
-    const std::string name = entry->path().filename().string();
+  // The folder is listed by the file layer: the standard library's listing cannot pass on a
+  // failed allocation and would end the process instead.
+  for (const std::string& name : fs::file_names("")) {
     if (name.size() < 6 || name.size() > 14 || name.compare(name.size() - 5, 5, ".tdat") != 0) continue;
     const std::string_view digits(name.data(), name.size() - 5);
     if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
