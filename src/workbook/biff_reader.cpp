@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <new>
 #include <unordered_map>
 #include <utility>
 
@@ -208,8 +207,6 @@ BiffStatus biff_status_of(CompoundStatus status) {
       return BiffStatus::ok;
     case CompoundStatus::read_failed:
       return BiffStatus::read_failed;
-    case CompoundStatus::no_memory:
-      return BiffStatus::no_memory;
     case CompoundStatus::damaged:
     case CompoundStatus::no_workbook:
       break;
@@ -257,11 +254,7 @@ BiffStatus peek_biff_type(BiffRecordReader& reader, std::uint16_t& type) {
 
 BiffStatus read_workbook_globals(BiffRecordReader& reader, WorkbookGlobals& globals) {
   globals = WorkbookGlobals{};
-  try {
-    return read_globals(reader, globals);
-  } catch (const std::bad_alloc&) {
-    return BiffStatus::no_memory;
-  }
+  return read_globals(reader, globals);
 }
 
 void append_code_page_text(std::string_view bytes, std::uint16_t code_page, std::string& utf8) {

@@ -14,13 +14,13 @@
 
 namespace pricetrack::workbook {
 
+// What is wrong with the stream; memory running out is std::bad_alloc.
 enum class BiffStatus : std::uint8_t {
   ok,
   damaged,      // records that contradict themselves or run past the stream
   encrypted,    // the workbook is protected by a password
   too_old,      // a version before Excel 5
   read_failed,  // the file could not be read
-  no_memory,
 };
 
 BiffStatus biff_status_of(CompoundStatus status);

@@ -2,7 +2,6 @@
 // passes through `read_cell_record`; see bench/ (the .xls row) before changing it.
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "workbook/biff_reader.h"
 #include "workbook/biff_strings.h"
@@ -328,12 +327,8 @@ BiffStatus next_biff_row(BiffSheetReader& reader, bool& ended) {
     return BiffStatus::ok;
   }
   bool have_row = false;
-  try {
-    const BiffStatus status = read_row_records(reader, have_row);
-    if (status != BiffStatus::ok) return status;
-  } catch (const std::bad_alloc&) {
-    return BiffStatus::no_memory;
-  }
+  const BiffStatus status = read_row_records(reader, have_row);
+  if (status != BiffStatus::ok) return status;
   settle_owned_texts(reader);
   ended = !have_row;
   return BiffStatus::ok;

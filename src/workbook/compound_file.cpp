@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "workbook/little_endian.h"
 
@@ -19,23 +18,25 @@ constexpr std::size_t directory_entry_size = 128;
 std::uint32_t sector_size(const CompoundFile& file) { return 1u << file.sector_shift; }
 
 // Reads exactly `size` bytes at `offset` of the file.
-CompoundStatus read_exact(const CompoundFile& file, std::uint64_t offset, char* buffer,
-                          std::size_t size) {
+CompoundStatus read_exact(CompoundFile& file, std::uint64_t offset, char* buffer, std::size_t size) {
   if (offset > file.source.size || size > file.source.size - offset) {
     return CompoundStatus::damaged;
   }
   while (size > 0) {
-    const long long got = file.source.read_at(file.source.context, offset, buffer, size);
-    if (got < 0) return CompoundStatus::read_failed;
+    std::size_t got = 0;
+    if (const int error = file.source.read_at(file.source.context, offset, buffer, size, got); error != 0) {
+      file.error = error;
+      return CompoundStatus::read_failed;
+    }
     if (got == 0) return CompoundStatus::damaged;
-    offset += static_cast<std::uint64_t>(got);
+    offset += got;
     buffer += got;
-    size -= static_cast<std::size_t>(got);
+    size -= got;
   }
   return CompoundStatus::ok;
 }
 
-CompoundStatus read_sector(const CompoundFile& file, std::uint32_t sector, char* buffer) {
+CompoundStatus read_sector(CompoundFile& file, std::uint32_t sector, char* buffer) {
   if (sector >= file.file_sectors) return CompoundStatus::damaged;
   const std::uint64_t offset = (static_cast<std::uint64_t>(sector) + 1) << file.sector_shift;
   return read_exact(file, offset, buffer, sector_size(file));
@@ -303,25 +304,17 @@ bool has_compound_signature(std::string_view head) {
 CompoundStatus open_compound_file(const ByteSource& source, CompoundFile& file) {
   file = CompoundFile{};
   file.source = source;
-  try {
-    return open_tables(file);
-  } catch (const std::bad_alloc&) {
-    return CompoundStatus::no_memory;
-  }
+  return open_tables(file);
 }
 
 CompoundStatus find_root_stream(CompoundFile& file, std::u16string_view name,
                                 CompoundStream& stream) {
-  try {
-    DirectoryEntry entry;
-    bool present = false;
-    const CompoundStatus status = find_root_entry(file, name, entry, present);
-    if (status != CompoundStatus::ok) return status;
-    if (!present) return CompoundStatus::no_workbook;
-    return resolve_stream(file, entry, stream);
-  } catch (const std::bad_alloc&) {
-    return CompoundStatus::no_memory;
-  }
+  DirectoryEntry entry;
+  bool present = false;
+  const CompoundStatus status = find_root_entry(file, name, entry, present);
+  if (status != CompoundStatus::ok) return status;
+  if (!present) return CompoundStatus::no_workbook;
+  return resolve_stream(file, entry, stream);
 }
 
 CompoundStatus find_workbook_stream(CompoundFile& file, CompoundStream& stream, bool& is_book) {

@@ -15,11 +15,11 @@ namespace pricetrack::workbook {
 inline constexpr std::string_view compound_signature{"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8};
 
 // The whole file, read at any offset: `read_at` puts up to `size` bytes from `offset` in
-// `buffer` and returns their number (fewer only at the end of the file), -1 on failure (the
-// source keeps what went wrong).
+// `buffer` and their number in `count` (fewer only at the end of the file), and returns 0 or
+// the system's error number.
 struct ByteSource {
-  long long (*read_at)(void* context, std::uint64_t offset, char* buffer, std::size_t size) =
-      nullptr;
+  int (*read_at)(void* context, std::uint64_t offset, char* buffer, std::size_t size,
+                 std::size_t& count) = nullptr;
   void* context = nullptr;
   std::uint64_t size = 0;
 };
@@ -28,12 +28,12 @@ enum class CompoundStatus : std::uint8_t {
   ok,
   damaged,      // the structure contradicts itself or points outside the file
   no_workbook,  // a sound compound file without a workbook stream (a text document, say)
-  read_failed,  // the source reported a failure
-  no_memory,
+  read_failed,  // the source's error number is in `CompoundFile::error`
 };
 
 struct CompoundFile {
   ByteSource source;
+  int error = 0;  // the source's error number after read_failed
   std::uint32_t sector_shift = 9;
   std::uint32_t mini_sector_shift = 6;
   std::uint32_t mini_stream_cutoff = 4096;
@@ -59,7 +59,8 @@ struct CompoundStream {
 // True when `head` begins with the compound-file signature.
 bool has_compound_signature(std::string_view head);
 
-// Reads the header, the allocation tables and the mini allocation table.
+// Reads the header, the allocation tables and the mini allocation table. Here and below,
+// memory running out is std::bad_alloc, never a status.
 CompoundStatus open_compound_file(const ByteSource& source, CompoundFile& file);
 
 // Finds the stream named `name` (letters compared without regard to case) among the entries

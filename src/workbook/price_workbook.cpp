@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <new>
-#include <system_error>
 
 #include "create_tdat/price_findings.h"
 #include "create_tdat/price_list_reading.h"
@@ -65,9 +63,9 @@ std::string count_file_bytes(const std::string& name) {
 // supplier's lists must keep giving the same bytes.
 void charset_of_folder(PriceWorkbook& book) {
   std::vector<unsigned long> numbers;
-  std::error_code error;
-  for (std::filesystem::directory_iterator entry(".", error), end; !error && entry != end; entry.increment(error)) {
-    const std::string name = entry->path().filename().string();
+  // The folder is listed by the file layer: the standard library's listing cannot pass on a
+  // failed allocation and would end the process instead.
+  for (const std::string& name : fs::file_names("")) {
     if (name.size() < 6 || name.size() > 14 || name.compare(name.size() - 5, 5, ".tdat") != 0) continue;
     const std::string_view digits(name.data(), name.size() - 5);
     if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
@@ -112,8 +110,6 @@ ExitCode report_problem(const std::string& word, const PriceWorkbook& book, Work
   switch (status) {
     case WorkbookStatus::ok:
       return ExitCode::ok;
-    case WorkbookStatus::no_memory:
-      return report_no_memory_for_price();
     case WorkbookStatus::broken:
     case WorkbookStatus::xml_broken:
       if (problem.part.empty()) {
@@ -154,6 +150,15 @@ ExitCode report_problem(const std::string& word, const PriceWorkbook& book, Work
   return ExitCode::bad_input;
 }
 
+// An output gathered in memory fails only for want of memory.
+void open_output_for_lines(std::string& lines, OutputFile& output) {
+  if (open_output_in_memory(lines, output) != 0) throw std::bad_alloc();
+}
+
+void close_output_for_lines(OutputFile& output) {
+  if (close_output(output) != 0) throw std::bad_alloc();
+}
+
 // A format that is refused whole, reported; ok for those that are read.
 ExitCode refuse_format(const std::string& word, WorkbookFormat format, int error) {
   switch (format) {
@@ -172,9 +177,6 @@ ExitCode refuse_format(const std::string& word, WorkbookFormat format, int error
       console::print(Stream::out, msg::workbook_not_a_workbook, {word});
       break;
     case WorkbookFormat::broken:
-      if (error == ENOMEM) {
-        return report_no_memory_for_price();
-      }
       if (error != 0) {
         console::report(msg::workbook_read_failed, {word}, error);
       } else {
@@ -197,7 +199,7 @@ ExitCode survey_sheet(const std::string& word, PriceWorkbook& book, std::size_t 
   if (status != WorkbookStatus::ok) return ExitCode::ok;
   std::string lines;
   OutputFile discard;
-  if (open_output_in_memory(lines, discard) != 0) return ExitCode::no_memory;
+  open_output_for_lines(lines, discard);
   PriceFindings findings;
   PriceListOutcome outcome;
   const ExitCode read = read_price_list(word, text->producer, discard, findings, outcome);
@@ -368,38 +370,32 @@ ExitCode open_price_input(const std::string& word, PriceInputUse use, PriceInput
     print_near_names(word, price_list_extension, error);
     return ExitCode::bad_input;
   }
-  try {
-    auto book = std::make_unique<PriceWorkbook>();
-    int format_error = 0;
-    const WorkbookFormat format = workbook::decide_price_file_format(input.path, input.file, book->book, format_error);
-    if (format == WorkbookFormat::text) {
-      if (!sheet_named) return ExitCode::ok;
-      // A sheet of a file that is no workbook: the word names no file.
-      report_open_failed(word, ENOENT);
-      console::put_line(msg::next_file);
-      return ExitCode::bad_input;
-    }
-    if (const ExitCode status = refuse_format(input.path, format, format_error); status != ExitCode::ok) return status;
-    input.workbook = std::move(book);
-    return open_workbook_input(word, use, sheet_named ? &wanted_sheet : nullptr, *input.workbook);
-  } catch (const std::bad_alloc&) {
-    return report_no_memory_for_price();
+  // A price list of text, the common case, takes nothing of the workbook's from the heap.
+  workbook::Workbook book;
+  int format_error = 0;
+  const WorkbookFormat format = workbook::decide_price_file_format(input.path, input.file, book, format_error);
+  if (format == WorkbookFormat::text) {
+    if (!sheet_named) return ExitCode::ok;
+    // A sheet of a file that is no workbook: the word names no file.
+    report_open_failed(word, ENOENT);
+    console::put_line(msg::next_file);
+    return ExitCode::bad_input;
   }
+  if (const ExitCode status = refuse_format(input.path, format, format_error); status != ExitCode::ok) return status;
+  input.workbook = std::make_unique<PriceWorkbook>();
+  input.workbook->book = std::move(book);
+  return open_workbook_input(word, use, sheet_named ? &wanted_sheet : nullptr, *input.workbook);
 }
 
 ExitCode workbook_text_outcome(const std::string& word, PriceWorkbook& book) {
+  // When the cells could not be had, the workbook's status says why.
   const WorkbookStatus status = book.text.status;
-  if (status == WorkbookStatus::ok && book.text.source.status == workbook::SheetTextStatus::ok) return ExitCode::ok;
-  if (status == WorkbookStatus::ok && book.text.source.status == workbook::SheetTextStatus::unmappable) {
+  if (status != WorkbookStatus::ok) return report_problem(word, book, status, book.book.sheets[book.sheet].name);
+  if (book.text.source.status == workbook::SheetTextStatus::unmappable) {
     report_unmappable(book, book.text.writer.bad_row, book.text.writer.bad_column);
     return ExitCode::bad_input;
   }
-  if (status == WorkbookStatus::ok) {
-    // The text changed between the two passes (the file was replaced meanwhile).
-    console::print(Stream::out, msg::workbook_broken, {word});
-    return book.text.source.status == workbook::SheetTextStatus::no_memory ? ExitCode::no_memory : ExitCode::bad_input;
-  }
-  return report_problem(word, book, status, book.book.sheets[book.sheet].name);
+  return ExitCode::ok;
 }
 
 ExitCode read_workbook_price_list(const std::string& word, PriceWorkbook& book, std::string& lines,
@@ -407,15 +403,11 @@ ExitCode read_workbook_price_list(const std::string& word, PriceWorkbook& book, 
   for (;;) {
     lines.clear();
     OutputFile memory;
-    if (open_output_in_memory(lines, memory) != 0) {
-      return report_no_memory_for_price();
-    }
+    open_output_for_lines(lines, memory);
     findings = PriceFindings{};
     outcome = PriceListOutcome{};
     const ExitCode status = read_price_list(word, book.text.producer, memory, findings, outcome);
-    if (close_output(memory) != 0) {
-      return report_no_memory_for_price();
-    }
+    close_output_for_lines(memory);
     const workbook::WorkbookText& text = book.text;
     const bool text_whole = text.status == WorkbookStatus::ok && text.source.status == workbook::SheetTextStatus::ok;
     const bool unmappable = text.status == WorkbookStatus::ok && text.source.status == workbook::SheetTextStatus::unmappable;

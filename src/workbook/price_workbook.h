@@ -49,7 +49,8 @@ enum class PriceInputUse : std::uint8_t { count, check };
 
 // Opens the price list `word` names. For a workbook it also prints the sheet line (when there
 // are several sheets) and gets the sheet's text ready; for --check every sheet is looked over.
-// bad_input or no_memory, reported, when nothing can be read.
+// bad_input, reported, when nothing can be read. Memory running out while the workbook is read
+// is std::bad_alloc, left to the command to report, here and in the functions below.
 ExitCode open_price_input(const std::string& word, PriceInputUse use, PriceInput& input);
 
 // After the reading of a workbook's text: ok, or what stopped the making of the text, reported.

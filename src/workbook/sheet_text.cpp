@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <new>
 
 namespace pricetrack::workbook {
 namespace {
@@ -254,47 +253,39 @@ void start_sheet_text(SheetTextWriter& writer, const SheetGeometry& geometry, Na
 SheetTextStatus append_sheet_row(SheetTextWriter& writer, std::uint32_t row,
                                  std::span<const CellValue> cells, std::string& out) {
   if (row < writer.next_row || row >= writer.geometry.rows) return SheetTextStatus::ok;
-  try {
-    append_empty_rows(writer, row - writer.next_row, out);
-    std::uint32_t separators = 0;  // before the next column to write
-    std::uint32_t next_column = 0;
-    for (const CellValue& cell : cells) {
-      if (cell.column < next_column || cell.column >= writer.geometry.columns) continue;
-      if (!cell_holds_value(cell)) continue;
-      out.append(cell.column - separators, ';');
-      separators = cell.column;
-      next_column = cell.column + 1;
-      writer.cell_bytes.clear();
-      if (!append_cell_text(cell, writer.charset, writer.dates, writer.cell_bytes) &&
-          !append_replacing_unmappable(writer, cell)) {
-        writer.bad_row = row;
-        writer.bad_column = cell.column;
-        return SheetTextStatus::unmappable;
-      }
-      if (needs_quotes(writer.cell_bytes)) {
-        append_quoted(writer.cell_bytes, out);
-      } else {
-        out.append(writer.cell_bytes);
-      }
+  append_empty_rows(writer, row - writer.next_row, out);
+  std::uint32_t separators = 0;  // before the next column to write
+  std::uint32_t next_column = 0;
+  for (const CellValue& cell : cells) {
+    if (cell.column < next_column || cell.column >= writer.geometry.columns) continue;
+    if (!cell_holds_value(cell)) continue;
+    out.append(cell.column - separators, ';');
+    separators = cell.column;
+    next_column = cell.column + 1;
+    writer.cell_bytes.clear();
+    if (!append_cell_text(cell, writer.charset, writer.dates, writer.cell_bytes) &&
+        !append_replacing_unmappable(writer, cell)) {
+      writer.bad_row = row;
+      writer.bad_column = cell.column;
+      return SheetTextStatus::unmappable;
     }
-    if (writer.geometry.columns > 0) out.append(writer.geometry.columns - 1 - separators, ';');
-    out.push_back('\n');
-    writer.next_row = row + 1;
-    return SheetTextStatus::ok;
-  } catch (const std::bad_alloc&) {
-    return SheetTextStatus::no_memory;
+    if (needs_quotes(writer.cell_bytes)) {
+      append_quoted(writer.cell_bytes, out);
+    } else {
+      out.append(writer.cell_bytes);
+    }
   }
+  if (writer.geometry.columns > 0) out.append(writer.geometry.columns - 1 - separators, ';');
+  out.push_back('\n');
+  writer.next_row = row + 1;
+  return SheetTextStatus::ok;
 }
 
 SheetTextStatus finish_sheet_text(SheetTextWriter& writer, std::string& out) {
   if (writer.next_row >= writer.geometry.rows) return SheetTextStatus::ok;
-  try {
-    append_empty_rows(writer, writer.geometry.rows - writer.next_row, out);
-    writer.next_row = writer.geometry.rows;
-    return SheetTextStatus::ok;
-  } catch (const std::bad_alloc&) {
-    return SheetTextStatus::no_memory;
-  }
+  append_empty_rows(writer, writer.geometry.rows - writer.next_row, out);
+  writer.next_row = writer.geometry.rows;
+  return SheetTextStatus::ok;
 }
 
 bool check_cell_text(std::string_view utf8, NamesCharset charset) {
@@ -420,12 +411,7 @@ long long fill_from_sheet_text(void* context, char* buffer, std::size_t size) {
       if (source.finished) break;
       source.pending.clear();
       source.handed_out = 0;
-      SheetTextStatus status = SheetTextStatus::ok;
-      try {
-        status = source.make_more(source.reader, source.pending, source.finished);
-      } catch (const std::bad_alloc&) {
-        status = SheetTextStatus::no_memory;
-      }
+      const SheetTextStatus status = source.make_more(source.reader, source.pending, source.finished);
       if (status != SheetTextStatus::ok) {
         source.status = status;
         return -1;

@@ -70,8 +70,8 @@ void note_hidden_column(SheetGeometry& geometry, std::uint32_t column);
 
 enum class SheetTextStatus : std::uint8_t {
   ok,
-  unmappable,  // a text holds a character the names' charset lacks; `bad_row`, `bad_column`
-  no_memory,
+  unmappable,    // a text holds a character the names' charset lacks; `bad_row`, `bad_column`
+  cells_failed,  // the cells could not be had; the reader that makes them keeps why
 };
 
 struct SheetTextWriter {
@@ -116,7 +116,8 @@ std::string cell_reference(std::uint32_t row, std::uint32_t column);
 
 // The sheet's text made on demand. `make_more(reader, out)` appends at least one more row (or
 // nothing, when the sheet has ended) and sets `*finished` at the end; any status but ok stops
-// the reading, and the block producer reports it as an error.
+// the reading, and the block producer reports it as an error. Memory running out is
+// std::bad_alloc, here and in the functions above, and passes through the producer.
 struct SheetTextSource {
   SheetTextStatus (*make_more)(void* reader, std::string& out, bool& finished) = nullptr;
   void* reader = nullptr;

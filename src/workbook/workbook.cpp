@@ -1,9 +1,7 @@
 #include "workbook/workbook.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <new>
 
 #include "workbook/workbook_parts.h"
 
@@ -41,9 +39,8 @@ std::size_t read_bytes_at(fs::File& file, long long offset, unsigned char* buffe
 WorkbookFormat compound_file_format(const std::string& path, Workbook& workbook) {
   if (ends_with_ignoring_case(path, ".xlsx") || ends_with_ignoring_case(path, ".xlsm")) return WorkbookFormat::encrypted;
   XlsWorkbook& xls = workbook.xls;
-  xls.file = workbook.file;
   ByteSource source;
-  if (!file_byte_source(xls, source) || open_compound_file(source, xls.compound) != CompoundStatus::ok) {
+  if (file_byte_source(*workbook.file, source) != 0 || open_compound_file(source, xls.compound) != CompoundStatus::ok) {
     return WorkbookFormat::xls;
   }
   CompoundStream stream;
@@ -104,7 +101,6 @@ WorkbookFormat decide_price_file_format(const std::string& path, fs::File& file,
     const ZipStatus status = open_zip_archive(file, workbook.zip);
     if (status == ZipStatus::read_failed) error = workbook.zip.error;
     format = status == ZipStatus::ok ? zip_format(workbook) : WorkbookFormat::broken;
-    if (status == ZipStatus::no_memory) error = ENOMEM;
   }
   workbook.format = format;
   workbook.file = &file;
@@ -113,12 +109,8 @@ WorkbookFormat decide_price_file_format(const std::string& path, fs::File& file,
 }
 
 WorkbookStatus open_workbook(Workbook& workbook) {
-  try {
-    if (workbook.format == WorkbookFormat::xls) return open_xls(workbook);
-    return workbook.format == WorkbookFormat::ods ? open_ods(workbook) : open_xlsx(workbook);
-  } catch (const std::bad_alloc&) {
-    return WorkbookStatus::no_memory;
-  }
+  if (workbook.format == WorkbookFormat::xls) return open_xls(workbook);
+  return workbook.format == WorkbookFormat::ods ? open_ods(workbook) : open_xlsx(workbook);
 }
 
 WorkbookStatus start_part(Workbook& workbook, std::string_view name, ZipEntryReader& entry, XmlReader& xml) {
@@ -146,7 +138,6 @@ WorkbookStatus zip_problem(Workbook& workbook, ZipStatus status, std::string_vie
       result = WorkbookStatus::read_failed;
       workbook.problem.error = workbook.zip.error;
       break;
-    case ZipStatus::no_memory: result = WorkbookStatus::no_memory; break;
   }
   workbook.problem.part = part;
   return workbook.problem.status = result;
@@ -160,7 +151,6 @@ WorkbookStatus xml_problem(Workbook& workbook, const ZipEntryReader& entry, XmlS
     case XmlStatus::too_long: result = WorkbookStatus::xml_broken; break;
     case XmlStatus::declarations: result = WorkbookStatus::xml_declarations; break;
     case XmlStatus::too_deep: result = WorkbookStatus::xml_too_deep; break;
-    case XmlStatus::no_memory: result = WorkbookStatus::no_memory; break;
     case XmlStatus::source_failed: return zip_problem(workbook, entry.status, part);
   }
   workbook.problem.part = part;
@@ -176,25 +166,17 @@ WorkbookStatus start_sheet_scan(Workbook& workbook, std::size_t sheet, SheetScan
   scan.ods_table = 0;
   scan.ods_depth = 0;
   scan.hidden_columns.clear();
-  try {
-    if (workbook.format == WorkbookFormat::xls) return start_xls_scan(scan);
-    return workbook.format == WorkbookFormat::ods ? start_ods_scan(scan) : start_xlsx_scan(scan);
-  } catch (const std::bad_alloc&) {
-    return WorkbookStatus::no_memory;
-  }
+  if (workbook.format == WorkbookFormat::xls) return start_xls_scan(scan);
+  return workbook.format == WorkbookFormat::ods ? start_ods_scan(scan) : start_xlsx_scan(scan);
 }
 
 WorkbookStatus next_sheet_row(SheetScan& scan, SheetRow& row, bool& finished) {
   WorkbookStatus status = WorkbookStatus::ok;
-  try {
-    if (scan.workbook->format == WorkbookFormat::xls) {
-      status = next_xls_row(scan, row, finished);
-    } else {
-      status = scan.workbook->format == WorkbookFormat::ods ? next_ods_row(scan, row, finished)
-                                                             : next_xlsx_row(scan, row, finished);
-    }
-  } catch (const std::bad_alloc&) {
-    return WorkbookStatus::no_memory;
+  if (scan.workbook->format == WorkbookFormat::xls) {
+    status = next_xls_row(scan, row, finished);
+  } else {
+    status = scan.workbook->format == WorkbookFormat::ods ? next_ods_row(scan, row, finished)
+                                                           : next_xlsx_row(scan, row, finished);
   }
   if (status != WorkbookStatus::ok || finished || scan.merged.empty()) return status;
   // A merged area shows the value of its first cell only.
@@ -216,11 +198,7 @@ WorkbookStatus read_sheet_head(Workbook& workbook, std::size_t sheet, SheetHead&
   if (workbook.format != WorkbookFormat::xlsx) return WorkbookStatus::ok;
   SheetScan scan;
   if (WorkbookStatus status = start_sheet_scan(workbook, sheet, scan); status != WorkbookStatus::ok) return status;
-  try {
-    return read_xlsx_sheet_head(scan, head);
-  } catch (const std::bad_alloc&) {
-    return WorkbookStatus::no_memory;
-  }
+  return read_xlsx_sheet_head(scan, head);
 }
 
 bool iso_date_serial(std::string_view text, double& serial) {

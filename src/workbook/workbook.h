@@ -40,7 +40,6 @@ enum class WorkbookStatus : std::uint8_t {
   too_many_columns,
   too_many_rows,
   read_failed,       // the system's error number in `error`
-  no_memory,
   xls_damaged,       // an .xls whose compound file or records contradict themselves
   xls_too_old,       // an .xls of Excel 2 to 4
   xls_no_workbook,   // a compound file without a workbook stream (a text document)
@@ -87,6 +86,7 @@ WorkbookFormat decide_price_file_format(const std::string& path, fs::File& file,
                                         int& error);
 
 // Reads the list of sheets and what cells mean, for a workbook whose format is xlsx or ods.
+// Here and below, memory running out is std::bad_alloc, which no status stands for.
 WorkbookStatus open_workbook(Workbook& workbook);
 
 // One row as a scan hands it over: `repeat` equal rows from `row` (an .ods row may stand for

@@ -3,7 +3,6 @@
 // they repeat a value: the empty rows and cells that fill a sheet to its end cost nothing.
 #include <algorithm>
 #include <charconv>
-#include <new>
 
 #include "workbook/workbook_parts.h"
 

@@ -1,6 +1,5 @@
 #include "workbook/workbook_text.h"
 
-#include <new>
 
 namespace pricetrack::workbook {
 namespace {
@@ -29,7 +28,7 @@ SheetTextStatus make_more_text(void* context, std::string& out, bool& finished) 
   while (out.size() < text_batch) {
     bool ended = false;
     text.status = next_sheet_row(text.scan, text.row, ended);
-    if (text.status != WorkbookStatus::ok) return SheetTextStatus::no_memory;
+    if (text.status != WorkbookStatus::ok) return SheetTextStatus::cells_failed;
     if (ended) {
       finished = true;
       // No rows follow the last that holds a value: the declared length is never padded to.
@@ -52,27 +51,23 @@ WorkbookStatus measure_sheet(Workbook& workbook, std::size_t sheet, NamesCharset
   SheetScan scan;
   if (WorkbookStatus status = start_sheet_scan(workbook, sheet, scan); status != WorkbookStatus::ok) return status;
   SheetRow row;
-  try {
-    for (;;) {
-      bool finished = false;
-      if (WorkbookStatus status = next_sheet_row(scan, row, finished); status != WorkbookStatus::ok) return status;
-      if (finished) break;
-      const std::uint32_t last = row.row + row.repeat - 1;
-      for (const CellValue& cell : row.cells) {
-        note_cell_in_geometry(measure.geometry, last, cell);
-        if (measure.unmappable || (cell.kind != CellKind::text && cell.kind != CellKind::error)) continue;
-        if (!check_cell_text(cell.text, charset)) {
-          measure.unmappable = true;
-          measure.bad_row = row.row;
-          measure.bad_column = cell.column;
-        }
+  for (;;) {
+    bool finished = false;
+    if (WorkbookStatus status = next_sheet_row(scan, row, finished); status != WorkbookStatus::ok) return status;
+    if (finished) break;
+    const std::uint32_t last = row.row + row.repeat - 1;
+    for (const CellValue& cell : row.cells) {
+      note_cell_in_geometry(measure.geometry, last, cell);
+      if (measure.unmappable || (cell.kind != CellKind::text && cell.kind != CellKind::error)) continue;
+      if (!check_cell_text(cell.text, charset)) {
+        measure.unmappable = true;
+        measure.bad_row = row.row;
+        measure.bad_column = cell.column;
       }
     }
-    for (const std::uint32_t column : scan.hidden_columns) note_hidden_column(measure.geometry, column);
-    measure.merged = std::move(scan.merged);
-  } catch (const std::bad_alloc&) {
-    return WorkbookStatus::no_memory;
   }
+  for (const std::uint32_t column : scan.hidden_columns) note_hidden_column(measure.geometry, column);
+  measure.merged = std::move(scan.merged);
   return WorkbookStatus::ok;
 }
 
@@ -81,11 +76,7 @@ WorkbookStatus start_workbook_text(Workbook& workbook, std::size_t sheet, const 
   if (WorkbookStatus status = start_sheet_scan(workbook, sheet, text.scan); status != WorkbookStatus::ok) {
     return status;
   }
-  try {
-    text.scan.merged = measure.merged;
-  } catch (const std::bad_alloc&) {
-    return WorkbookStatus::no_memory;
-  }
+  text.scan.merged = measure.merged;
   start_sheet_text(text.writer, measure.geometry, charset, workbook.dates);
   text.writer.replace_unmappable = replace_unmappable;
   text.source = SheetTextSource{};

@@ -1,7 +1,5 @@
 // The .xls format behind the workbook interface: its sheets listed from the workbook stream's
 // globals, and each sheet's rows handed over from its records.
-#include <new>
-
 #include "workbook/workbook_parts.h"
 
 namespace pricetrack::workbook {
@@ -14,10 +12,9 @@ WorkbookStatus status_of(Workbook& workbook, XlsStatus status) {
     case XlsStatus::encrypted: return WorkbookStatus::encrypted;
     case XlsStatus::too_old: return WorkbookStatus::xls_too_old;
     case XlsStatus::no_workbook: return WorkbookStatus::xls_no_workbook;
-    case XlsStatus::no_memory: return WorkbookStatus::no_memory;
     case XlsStatus::read_failed: break;
   }
-  workbook.problem.error = workbook.xls.error;
+  workbook.problem.error = workbook.xls.compound.error;
   return WorkbookStatus::read_failed;
 }
 
@@ -38,9 +35,11 @@ void note_sheet_end(SheetScan& scan) {
 WorkbookStatus open_xls(Workbook& workbook) {
   if (workbook.xls_bare_old) return WorkbookStatus::xls_too_old;
   XlsWorkbook& xls = workbook.xls;
-  xls.file = workbook.file;
   ByteSource source;
-  if (!file_byte_source(xls, source)) return status_of(workbook, XlsStatus::read_failed);
+  if (const int error = file_byte_source(*workbook.file, source); error != 0) {
+    workbook.problem.error = error;
+    return WorkbookStatus::read_failed;
+  }
   const XlsStatus status = open_xls_workbook(source, xls);
   if (status != XlsStatus::ok) return status_of(workbook, status);
   workbook.dates = xls.globals.dates;

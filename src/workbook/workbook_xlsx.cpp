@@ -1,7 +1,6 @@
 // The Office Open XML workbook: the relationships that lead to the workbook part and its
 // sheets, the shared strings, the cell styles' number formats, and the sheet part's rows.
 #include <charconv>
-#include <new>
 
 #include "workbook/workbook_parts.h"
 

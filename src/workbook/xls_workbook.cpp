@@ -1,37 +1,31 @@
 #include "workbook/xls_workbook.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace pricetrack::workbook {
 namespace {
 
-long long read_memory(void* context, std::uint64_t offset, char* buffer, std::size_t size) {
+int read_memory(void* context, std::uint64_t offset, char* buffer, std::size_t size, std::size_t& count) {
   const std::string_view& bytes = *static_cast<const std::string_view*>(context);
+  count = 0;
   if (offset >= bytes.size()) return 0;
-  const std::size_t count = std::min<std::size_t>(size, bytes.size() - offset);
+  count = std::min<std::size_t>(size, bytes.size() - offset);
   std::memcpy(buffer, bytes.data() + offset, count);
-  return static_cast<long long>(count);
+  return 0;
 }
 
-long long read_file_at(void* context, std::uint64_t offset, char* buffer, std::size_t size) {
-  XlsWorkbook& workbook = *static_cast<XlsWorkbook*>(context);
-  if (const int error = fs::seek_file(*workbook.file, static_cast<long long>(offset)); error != 0) {
-    workbook.error = error;
-    return -1;
+int read_file_at(void* context, std::uint64_t offset, char* buffer, std::size_t size, std::size_t& count) {
+  fs::File& file = *static_cast<fs::File*>(context);
+  count = 0;
+  if (const int error = fs::seek_file(file, static_cast<long long>(offset)); error != 0) return error;
+  while (count < size) {
+    std::size_t got = 0;
+    if (const int error = fs::read_block(file, buffer + count, size - count, got); error != 0) return error;
+    if (got == 0) break;
+    count += got;
   }
-  std::size_t filled = 0;
-  while (filled < size) {
-    std::size_t count = 0;
-    if (const int error = fs::read_block(*workbook.file, buffer + filled, size - filled, count); error != 0) {
-      workbook.error = error;
-      return -1;
-    }
-    if (count == 0) break;
-    filled += count;
-  }
-  return static_cast<long long>(filled);
+  return 0;
 }
 
 }  // namespace
@@ -43,7 +37,6 @@ XlsStatus xls_status_of(BiffStatus status) {
     case BiffStatus::encrypted: return XlsStatus::encrypted;
     case BiffStatus::too_old: return XlsStatus::too_old;
     case BiffStatus::read_failed: return XlsStatus::read_failed;
-    case BiffStatus::no_memory: return XlsStatus::no_memory;
   }
   return XlsStatus::damaged;
 }
@@ -56,16 +49,13 @@ ByteSource memory_byte_source(const std::string_view& bytes) {
   return source;
 }
 
-bool file_byte_source(XlsWorkbook& workbook, ByteSource& source) {
+int file_byte_source(fs::File& file, ByteSource& source) {
   long long size = 0;
-  if (const int error = fs::seek_file_end(*workbook.file, size); error != 0) {
-    workbook.error = error;
-    return false;
-  }
+  if (const int error = fs::seek_file_end(file, size); error != 0) return error;
   source.read_at = read_file_at;
-  source.context = &workbook;
+  source.context = &file;
   source.size = static_cast<std::uint64_t>(size);
-  return true;
+  return 0;
 }
 
 XlsStatus open_xls_workbook(const ByteSource& source, XlsWorkbook& workbook) {

@@ -17,16 +17,13 @@ enum class XlsStatus : std::uint8_t {
   encrypted,
   too_old,
   no_workbook,  // a compound file of another kind (a text document, say)
-  read_failed,  // the system's error number in XlsWorkbook::error
-  no_memory,
+  read_failed,  // the system's error number in the compound file's `error`
 };
 
 // The widest sheet the format holds; a cell beyond it is a damaged file.
 inline constexpr std::uint32_t xls_max_columns = 256;
 
 struct XlsWorkbook {
-  fs::File* file = nullptr;  // read through `source` when set
-  int error = 0;             // of the last failed read of `file`
   CompoundFile compound;
   CompoundStream stream;
   WorkbookGlobals globals;
@@ -37,10 +34,12 @@ XlsStatus xls_status_of(BiffStatus status);
 // A ByteSource over bytes in memory (`bytes` must outlive it).
 ByteSource memory_byte_source(const std::string_view& bytes);
 
-// A ByteSource over `workbook.file`, whose size is learnt by a seek to its end.
-bool file_byte_source(XlsWorkbook& workbook, ByteSource& source);
+// A ByteSource over `file` (which must outlive it), whose size is learnt by a seek to its end:
+// 0 or the system's error number.
+int file_byte_source(fs::File& file, ByteSource& source);
 
-// Opens the compound file and reads the workbook stream's globals.
+// Opens the compound file and reads the workbook stream's globals. Memory running out is
+// std::bad_alloc, never a status.
 XlsStatus open_xls_workbook(const ByteSource& source, XlsWorkbook& workbook);
 
 // True when the file begins with the first record of a workbook of Excel 2 to 4, which keep

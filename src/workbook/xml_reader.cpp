@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 namespace pricetrack::workbook {
 namespace {
@@ -375,52 +374,48 @@ void start_xml_reader(XmlReader& reader, BlockProducer source) {
 
 XmlStatus next_xml_event(XmlReader& reader) {
   if (reader.status != XmlStatus::ok) return reader.status;
-  try {
-    if (reader.event == XmlEvent::end) close_element(reader);
-    if (reader.event == XmlEvent::start && reader.self_closing) return end_event(reader);
-    if (!reader.started) {
-      reader.started = true;
-      if (have_bytes(reader, 3) && unread(reader).substr(0, 3) == "\xEF\xBB\xBF") reader.position += 3;
+  if (reader.event == XmlEvent::end) close_element(reader);
+  if (reader.event == XmlEvent::start && reader.self_closing) return end_event(reader);
+  if (!reader.started) {
+    reader.started = true;
+    if (have_bytes(reader, 3) && unread(reader).substr(0, 3) == "\xEF\xBB\xBF") reader.position += 3;
+    if (reader.status != XmlStatus::ok) return reader.status;
+  }
+  for (;;) {
+    if (reader.position == reader.filled && !read_more(reader)) {
       if (reader.status != XmlStatus::ok) return reader.status;
+      if (reader.depth != 0 || !reader.root_seen) return fail(reader, XmlStatus::broken);
+      reader.event = XmlEvent::finished;
+      return XmlStatus::ok;
     }
-    for (;;) {
-      if (reader.position == reader.filled && !read_more(reader)) {
-        if (reader.status != XmlStatus::ok) return reader.status;
-        if (reader.depth != 0 || !reader.root_seen) return fail(reader, XmlStatus::broken);
-        reader.event = XmlEvent::finished;
-        return XmlStatus::ok;
-      }
-      if (reader.buffer[reader.position] != '<') {
-        const std::size_t length = token_ending_with_byte(reader, '<');
-        if (reader.status != XmlStatus::ok) return reader.status;
-        const std::size_t text_length = length == 0 ? reader.filled - reader.position : length - 1;
-        const std::string_view raw(reader.buffer.data() + reader.position, text_length);
-        reader.position += text_length;
-        if (text_event(reader, raw, false) != XmlStatus::ok) return reader.status;
-        if (reader.depth == 0) continue;  // the white space around the root element
-        return XmlStatus::ok;
-      }
-      if (!have_bytes(reader, 2)) return fail(reader, reader.status != XmlStatus::ok ? reader.status : XmlStatus::broken);
-      const char second = reader.buffer[reader.position + 1];
-      if (second == '?' || second == '!') {
-        have_bytes(reader, 9);
-        if (reader.status != XmlStatus::ok) return reader.status;
-        bool reported = false;
-        if (special_markup(reader, reported) != XmlStatus::ok) return reader.status;
-        if (reported) return XmlStatus::ok;
-        continue;
-      }
-      if (second == '/') {
-        const std::size_t length = token_ending_with_byte(reader, '>');
-        if (length == 0) return fail(reader, reader.status != XmlStatus::ok ? reader.status : XmlStatus::broken);
-        return end_tag_event(reader, length);
-      }
-      const std::size_t length = start_tag_length(reader);
+    if (reader.buffer[reader.position] != '<') {
+      const std::size_t length = token_ending_with_byte(reader, '<');
+      if (reader.status != XmlStatus::ok) return reader.status;
+      const std::size_t text_length = length == 0 ? reader.filled - reader.position : length - 1;
+      const std::string_view raw(reader.buffer.data() + reader.position, text_length);
+      reader.position += text_length;
+      if (text_event(reader, raw, false) != XmlStatus::ok) return reader.status;
+      if (reader.depth == 0) continue;  // the white space around the root element
+      return XmlStatus::ok;
+    }
+    if (!have_bytes(reader, 2)) return fail(reader, reader.status != XmlStatus::ok ? reader.status : XmlStatus::broken);
+    const char second = reader.buffer[reader.position + 1];
+    if (second == '?' || second == '!') {
+      have_bytes(reader, 9);
+      if (reader.status != XmlStatus::ok) return reader.status;
+      bool reported = false;
+      if (special_markup(reader, reported) != XmlStatus::ok) return reader.status;
+      if (reported) return XmlStatus::ok;
+      continue;
+    }
+    if (second == '/') {
+      const std::size_t length = token_ending_with_byte(reader, '>');
       if (length == 0) return fail(reader, reader.status != XmlStatus::ok ? reader.status : XmlStatus::broken);
-      return start_tag_event(reader, length);
+      return end_tag_event(reader, length);
     }
-  } catch (const std::bad_alloc&) {
-    return fail(reader, XmlStatus::no_memory);
+    const std::size_t length = start_tag_length(reader);
+    if (length == 0) return fail(reader, reader.status != XmlStatus::ok ? reader.status : XmlStatus::broken);
+    return start_tag_event(reader, length);
   }
 }
 

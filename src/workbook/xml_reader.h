@@ -26,7 +26,6 @@ enum class XmlStatus : std::uint8_t {
   too_deep,
   too_long,
   source_failed,  // the byte source returned -1; its owner knows why
-  no_memory,
 };
 
 enum class XmlEvent : std::uint8_t { start, end, text, finished };
@@ -65,7 +64,8 @@ void start_xml_reader(XmlReader& reader, BlockProducer source);
 
 // Moves to the next event: ok (see `reader.event`; `finished` at the end of a well-formed
 // document) or the reason the document cannot be read, kept in `reader.status`. A
-// self-closing element gives a start event and then an end event.
+// self-closing element gives a start event and then an end event. Memory running out is
+// std::bad_alloc, from the source's fill too.
 XmlStatus next_xml_event(XmlReader& reader);
 
 // The value of the attribute of the current start event named `name` (without prefix), or

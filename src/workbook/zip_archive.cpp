@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -169,7 +168,8 @@ ZipStatus fail(ZipEntryReader& reader, ZipStatus status) {
   return status;
 }
 
-// The packed bytes of the entry into the inflater's input; false at their end or on failure.
+// The packed bytes of the entry into the inflater's input: their number, 0 at their end, -1
+// with the reader's status set.
 long long refill_input(ZipEntryReader& reader) {
   ZipInflater& inflater = *reader.inflater;
   const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(reader.input_left, sizeof inflater.input));
@@ -221,10 +221,8 @@ long long read_deflated(ZipEntryReader& reader, char* buffer, std::size_t size) 
       reader.inflater->stream_ended = true;
       break;
     }
-    if (result == Z_MEM_ERROR) {
-      fail(reader, ZipStatus::no_memory);
-      return -1;
-    }
+    // The window is allocated by the first call that needs it.
+    if (result == Z_MEM_ERROR) throw std::bad_alloc();
     // Z_BUF_ERROR here means the packed bytes ended inside the stream.
     if (result != Z_OK) {
       fail(reader, ZipStatus::broken);
@@ -241,25 +239,21 @@ long long read_deflated(ZipEntryReader& reader, char* buffer, std::size_t size) 
 ZipStatus open_zip_archive(fs::File& file, ZipArchive& archive) {
   archive.file = &file;
   archive.entries.clear();
-  try {
-    long long size = 0;
-    if (const int error = fs::seek_file_end(file, size); error != 0) {
-      archive.error = error;
-      return ZipStatus::read_failed;
-    }
-    archive.file_size = static_cast<std::uint64_t>(size);
-    DirectoryPlace place;
-    if (ZipStatus status = find_directory(archive, place); status != ZipStatus::ok) return status;
-    std::vector<unsigned char> directory(static_cast<std::size_t>(place.size));
-    if (ZipStatus status = read_at(archive, place.offset, directory.data(), directory.size()); status != ZipStatus::ok) {
-      return status;
-    }
-    // Each entry takes at least 46 bytes, so the count cannot outgrow the directory.
-    if (place.entries > directory.size() / 46) return ZipStatus::broken;
-    return read_directory_entries(directory, place.entries, archive);
-  } catch (const std::bad_alloc&) {
-    return ZipStatus::no_memory;
+  long long size = 0;
+  if (const int error = fs::seek_file_end(file, size); error != 0) {
+    archive.error = error;
+    return ZipStatus::read_failed;
   }
+  archive.file_size = static_cast<std::uint64_t>(size);
+  DirectoryPlace place;
+  if (ZipStatus status = find_directory(archive, place); status != ZipStatus::ok) return status;
+  std::vector<unsigned char> directory(static_cast<std::size_t>(place.size));
+  if (ZipStatus status = read_at(archive, place.offset, directory.data(), directory.size()); status != ZipStatus::ok) {
+    return status;
+  }
+  // Each entry takes at least 46 bytes, so the count cannot outgrow the directory.
+  if (place.entries > directory.size() / 46) return ZipStatus::broken;
+  return read_directory_entries(directory, place.entries, archive);
 }
 
 const ZipEntry* find_zip_entry(const ZipArchive& archive, std::string_view name) {
@@ -290,19 +284,18 @@ ZipStatus start_zip_entry(ZipArchive& archive, const ZipEntry& entry, ZipEntryRe
   if (reader.next_input > archive.file_size || reader.input_left > archive.file_size - reader.next_input) {
     return fail(reader, ZipStatus::broken);
   }
-  if (reader.inflater == nullptr) {
-    reader.inflater.reset(new (std::nothrow) ZipInflater);
-    if (reader.inflater == nullptr) return fail(reader, ZipStatus::no_memory);
-  }
+  if (reader.inflater == nullptr) reader.inflater.reset(new ZipInflater);
   ZipInflater& inflater = *reader.inflater;
   inflater.deflated = entry.method == 8;
   inflater.stream_ended = false;
   if (inflater.deflated) {
+    // With a constant window size and a stream set up here, the one way these calls can fail
+    // is the lack of memory for the inflater's state.
     if (inflater.stream_ready) {
-      if (inflateReset(&inflater.stream) != Z_OK) return fail(reader, ZipStatus::no_memory);
+      if (inflateReset(&inflater.stream) != Z_OK) throw std::bad_alloc();
     } else {
       inflater.stream = z_stream{};
-      if (inflateInit2(&inflater.stream, -MAX_WBITS) != Z_OK) return fail(reader, ZipStatus::no_memory);
+      if (inflateInit2(&inflater.stream, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
       inflater.stream_ready = true;
     }
     inflater.stream.avail_in = 0;
@@ -338,22 +331,18 @@ ZipStatus read_whole_zip_entry(ZipArchive& archive, const ZipEntry& entry, std::
   if (entry.size > limit) return ZipStatus::too_large;
   ZipEntryReader reader;
   if (ZipStatus status = start_zip_entry(archive, entry, reader); status != ZipStatus::ok) return status;
-  try {
-    bytes.assign(static_cast<std::size_t>(entry.size), '\0');
-    std::size_t filled = 0;
-    char probe = 0;
-    for (;;) {
-      // Once the promised bytes are in, one more read must find the end and check the sum.
-      const bool full = filled == bytes.size();
-      const long long count = full ? read_zip_entry(reader, &probe, 1)
-                                   : read_zip_entry(reader, bytes.data() + filled, bytes.size() - filled);
-      if (count < 0) return reader.status;
-      if (count == 0) return full ? ZipStatus::ok : ZipStatus::broken;
-      if (full) return ZipStatus::broken;
-      filled += static_cast<std::size_t>(count);
-    }
-  } catch (const std::bad_alloc&) {
-    return ZipStatus::no_memory;
+  bytes.assign(static_cast<std::size_t>(entry.size), '\0');
+  std::size_t filled = 0;
+  char probe = 0;
+  for (;;) {
+    // Once the promised bytes are in, one more read must find the end and check the sum.
+    const bool full = filled == bytes.size();
+    const long long count = full ? read_zip_entry(reader, &probe, 1)
+                                 : read_zip_entry(reader, bytes.data() + filled, bytes.size() - filled);
+    if (count < 0) return reader.status;
+    if (count == 0) return full ? ZipStatus::ok : ZipStatus::broken;
+    if (full) return ZipStatus::broken;
+    filled += static_cast<std::size_t>(count);
   }
 }
 

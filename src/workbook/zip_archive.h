@@ -25,7 +25,6 @@ enum class ZipStatus : std::uint8_t {
   unsupported,  // an entry packed by a method other than stored or deflated
   too_large,    // an entry inflates to more than `max_inflated_bytes`
   read_failed,  // the system's error in `ZipArchive::error`
-  no_memory,
 };
 
 struct ZipEntry {
@@ -45,7 +44,8 @@ struct ZipArchive {
   int error = 0;
 };
 
-// Reads the central directory of the archive in `file`.
+// Reads the central directory of the archive in `file`. Here and below, memory running out
+// is std::bad_alloc (zlib's own lack of memory included), never a status.
 ZipStatus open_zip_archive(fs::File& file, ZipArchive& archive);
 
 // The entry whose name is `name`, matched without regard to ASCII case (the parts of a

@@ -3,12 +3,14 @@
 // that make a cell a date, a time or a percent, and records that run past the stream.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "workbook/biff_reader.h"
+#include "workbook/xls_workbook.h"
 
 namespace pricetrack::workbook {
 namespace {
@@ -170,6 +172,32 @@ TEST(BiffReader, RefusesPasswordsOldVersionsAndRecordsPastTheEnd) {
   EXPECT_EQ(read_all(workbook(record(0x00FC, le32(0) + le32(0)), record(0x00FD, cell_head(0, 0, 0) + le32(3))))
                 .status,
             BiffStatus::damaged);
+}
+
+// A file of `size` bytes whose every read gives `error`, or, with `error` 0, ends early.
+struct FailingFile {
+  int error = 0;
+  int reads = 0;
+};
+
+int read_failing(void* context, std::uint64_t, char*, std::size_t, std::size_t& count) {
+  auto& file = *static_cast<FailingFile*>(context);
+  ++file.reads;
+  count = 0;
+  return file.error;
+}
+
+TEST(CompoundFile, AFailedReadKeepsTheSystemsNumberAndAShortFileIsDamaged) {
+  for (const int error : {EIO, 0}) {
+    FailingFile failing{error};
+    const ByteSource source{read_failing, &failing, 4096};
+    XlsWorkbook xls;
+    xls.compound.error = -1;
+    const XlsStatus status = open_xls_workbook(source, xls);
+    EXPECT_EQ(failing.reads, 1);
+    EXPECT_EQ(status, error != 0 ? XlsStatus::read_failed : XlsStatus::damaged) << error;
+    EXPECT_EQ(xls.compound.error, error);
+  }
 }
 
 }  // namespace

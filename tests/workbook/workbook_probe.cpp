@@ -8,11 +8,13 @@
 //   workbook_probe entries FILE                one line per ZIP entry: size and name
 //   workbook_probe xml FILE                    the events of an XML file, one per line
 //
-// Exit code 0, or 1 with the reader's status on standard error.
+// Exit code 0, 1 with the reader's status on standard error, or 3 with "no memory" when memory
+// ran out: the probe is the edge where the readers' std::bad_alloc ends.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -38,7 +40,9 @@ int open_book(const char* path, fs::File& file, Workbook& book) {
   if (fs::open_for_reading(path, file) != 0) return fail("open", 0);
   int error = 0;
   const WorkbookFormat format = decide_price_file_format(path, file, book, error);
-  if (format != WorkbookFormat::xlsx && format != WorkbookFormat::ods) return fail("format", static_cast<int>(format));
+  if (format != WorkbookFormat::xlsx && format != WorkbookFormat::ods && format != WorkbookFormat::xls) {
+    return fail("format", static_cast<int>(format));
+  }
   if (WorkbookStatus status = open_workbook(book); status != WorkbookStatus::ok) return fail("workbook", static_cast<int>(status));
   return 0;
 }
@@ -154,9 +158,7 @@ int xml_events(const char* path) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   const std::string_view command = argc > 1 ? argv[1] : "";
   if (command == "text" && (argc == 4 || argc == 5)) {
     return sheet_text(argv[2], argv[3], argc == 5 ? std::strtoul(argv[4], nullptr, 10) - 1 : 0);
@@ -167,4 +169,15 @@ int main(int argc, char** argv) {
   if (command == "xml" && argc == 3) return xml_events(argv[2]);
   std::fprintf(stderr, "usage: workbook_probe text|sheets|entries|entry|xml ...\n");
   return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("no memory\n", stderr);
+    return 3;
+  }
 }

@@ -15,6 +15,10 @@
                          is the README's CSV export byte for byte, and -o gives the count file of
                          that CSV, in Windows-1251 and in UTF-8
   libreoffice_dates      the same for dates and times, against an export in a Russian locale
+  memory_exhaustion      the probe's text of .xlsx, .ods and .xls files with each allocation after the
+                         opening failed in turn, and with every one failed: memory running out ends as
+                         "no memory" at the probe, never as a reader's status or a crash (needs the
+                         fault library in WORKBOOK_FAULT_SHIM)
 
 PROBE is workbook_probe (see its header) built beside the tool.
 """
@@ -30,6 +34,8 @@ import tempfile
 import xml.parsers.expat
 import zipfile
 import zlib
+
+import xls_fixtures
 
 ENVIRONMENT = {name: value for name, value in os.environ.items()
                if not name.startswith("LC_") and name not in (
@@ -688,6 +694,35 @@ def refused_workbooks(check, setting):
     # A text file named like a workbook is read as the text it is.
     folder = setting.folder({"list.xlsx": PRICE_TEXT.encode("cp1251")})
     check.equal("a CSV named .xlsx", setting.run(folder, "-o", "list.xlsx")[0], 0)
+    damaged_while_read_once(check, setting)
+
+
+def damaged_while_read_once(check, setting):
+    """A sheet that declares its width is read in one pass that makes the text as it goes: damage
+    below rows that read well must stop the run with the message of that damage, as the first
+    pass's finding it does, and leave no count file."""
+    good = '<dimension ref="A1:F6"/>' + price_sheet_cells()
+    cases = [
+        ("deep.xlsx", good.replace("</sheetData>", "<row>" * 300 + "</row>" * 300 + "</sheetData>"),
+         'Книга "deep.xlsx": вложенность XML глубже 256 уровней, каких табличные программы не пишут, - книга не '
+         "читается: откройте её в табличной программе и сохраните заново\n"),
+        ("tall.xlsx", good.replace("</sheetData>", '<row r="1048577"><c r="A1048577"><v>1</v></c></row></sheetData>'),
+         'Лист "Прайс" книги "tall.xlsx" больше допустимого (не более 16384 столбцов и 1048576 строк): удалите '
+         "лишние строки и столбцы и сохраните книгу заново\n"),
+        ("cut.xlsx", good.replace("</sheetData>", '<row r="9"><c r="A9"><v>1</v></row></sheetData>'),
+         'Книга "cut.xlsx" повреждена: её часть xl/worksheets/sheet1.xml не читается. Откройте книгу в табличной '
+         "программе и сохраните заново\n"),
+    ]
+    for file_name, body, message in cases:
+        data = xlsx([("Прайс", body, None)], PRICE_SHARED)
+        for command in ("-o", "--check"):
+            folder = setting.folder({file_name: data})
+            heading = "Обработка файла" if command == "-o" else "Проверка файла"
+            expected_out = cp866(f'{heading} "{file_name}"...\n') + cp866(message)
+            check.equal(f"{command} {file_name} damaged below its rows", setting.run(folder, command, file_name),
+                        (1, expected_out, b""))
+            check.equal(f"{command} {file_name} damaged below its rows: no count file", "1.tdat" in files_in(folder),
+                        False)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -850,6 +885,51 @@ def libreoffice_dates(check, setting):
         compare_with_export(check, setting, "dates", made, 1, count_too=False)
 
 
+# ---------------------------------------------------------------------------------------------
+# Memory running out inside the readers.
+
+def memory_workbooks():
+    books = {name: data for name, data, _, _ in handmade_variants() if name in ("plain.xlsx", "stored.xlsx", "plain.ods")}
+    rows = [["Прайс"], [], ["01. Мебель"], ["01.01 Диваны"], [101, "Диван", None, None, 24500, 12],
+            [102, "Кресло", None, None, 900, "3 шт"]]
+    # Below the cutoff the stream is copied out of the mini stream; above it, read in sectors.
+    books["mini.xls"] = xls_fixtures.compound_file([("Workbook", xls_fixtures.biff8_workbook([("Прайс", rows)]))])
+    books["sectors.xls"] = xls_fixtures.compound_file([("Workbook", xls_fixtures.biff8_workbook([("Прайс", rows * 60)]))])
+    return books
+
+
+def memory_exhaustion(check, setting):
+    shim = os.environ.get("WORKBOOK_FAULT_SHIM")
+    if not shim:
+        raise SystemExit("memory_exhaustion needs the fault library in WORKBOOK_FAULT_SHIM")
+    folder = setting.folder(memory_workbooks())
+    trace = folder / "trace"
+    for name in sorted(memory_workbooks()):
+        path = folder / name
+        plain = setting.probe_run("text", path, "utf-8")
+        check.equal(f"{name}: read without faults", plain[0], 0)
+
+        def failing(rule):
+            trace.unlink(missing_ok=True)
+            environment = dict(ENVIRONMENT, LD_PRELOAD=shim, PRICETRACK_FAULT=rule, PRICETRACK_FAULT_TRACE=str(trace))
+            done = subprocess.run([setting.probe, "text", str(path), "utf-8"], capture_output=True, env=environment,
+                                  timeout=120)
+            return (done.returncode, done.stdout, done.stderr), trace.exists()
+
+        failed = 0
+        for nth in range(1, 5000):
+            result, injected = failing(f"call=alloc,after={name},nth={nth}")
+            if not injected:
+                break
+            # The C library's own buffer of standard output does without memory.
+            if result != plain:
+                failed += 1
+                check.equal(f"{name}: allocation {nth} fails", (result[0], result[2]), (3, b"no memory\n"))
+        check.equal(f"{name}: allocations failed", failed > 10, True)
+        result, _ = failing(f"call=alloc,after={name},count=0")
+        check.equal(f"{name}: no memory at all", (result[0], result[1], result[2]), (3, b"", b"no memory\n"))
+
+
 CASES = {
     "zip_reader": zip_reader,
     "xml_reader": xml_reader,
@@ -857,6 +937,7 @@ CASES = {
     "refused_workbooks": refused_workbooks,
     "libreoffice_workbooks": libreoffice_workbooks,
     "libreoffice_dates": libreoffice_dates,
+    "memory_exhaustion": memory_exhaustion,
 }
 
 
