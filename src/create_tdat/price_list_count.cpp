@@ -49,13 +49,7 @@ struct PriceRun {
 
 // The list's date, as its header says it ("Прайс-лист на 02.11.2026"): the first one found.
 void note_header_date(run_log::ListDate& header_date, std::string_view text) {
-  if (header_date.known()) return;
-  try {
-    header_date = run_log::date_in_text(text);
-  } catch (const std::bad_alloc&) {
-    // Not an edge: the date only labels the list in the run log, and without memory for it the
-    // file's name or age still can, so the run's outcome stays the same.
-  }
+  if (!header_date.known()) header_date = run_log::date_in_text(text);
 }
 
 // Reads the next physical line; `more` false at the end of the price list. bad_input when

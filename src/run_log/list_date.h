@@ -20,7 +20,8 @@ struct ListDate {
 
 // The first real calendar date in `text` (a header line or a file name); none when it holds
 // none. A date is told from a phone number or a price by its bounds: no digit right before or
-// after it, a month of 1 to 12 and a day that the month has.
+// after it, a month of 1 to 12 and a day that the month has. Throws std::bad_alloc (the text is
+// read as characters).
 ListDate date_in_text(std::string_view text);
 
 // "2026-11-02", the form the run log keeps; none for text of another form or an impossible day.

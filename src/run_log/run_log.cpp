@@ -132,12 +132,7 @@ void append_entry(RunEntry entry) {
 
 ListDating date_of_list(ListDate header_date, std::string_view list_name, fs::File& list) {
   if (header_date.known()) return {header_date, date_from_header};
-  try {
-    if (const ListDate named = date_in_text(list_name); named.known()) return {named, date_from_name};
-  } catch (const std::bad_alloc&) {
-    // Not an edge: a name that cannot be read for want of memory is passed over, like a name
-    // without a date; the file's own date is still there, and the date only labels the log.
-  }
+  if (const ListDate named = date_in_text(list_name); named.known()) return {named, date_from_name};
   std::int64_t seconds = 0;
   if (clock::modification_time(list, seconds) != 0) return {};
   const clock::LocalTime time = clock::local_time(seconds);

@@ -73,6 +73,7 @@ struct ListDating {
   ListDate date;
   std::string_view source;  // one of the date_from_ words; empty without any date
 };
+// Throws std::bad_alloc: a date lost for want of memory would give the log another source.
 ListDating date_of_list(ListDate header_date, std::string_view list_name, fs::File& list);
 
 // The entry of a run that wrote `written` from the files `inputs` (-a, -c, --report), appended

@@ -85,59 +85,9 @@ struct KnownFailure {
   std::string_view scenario;
   std::string_view violation;
 };
+// None is known today: the one empty entry, which matches no scenario, keeps it an array.
 constexpr KnownFailure known_failures[] = {
-    // bad_alloc escapes to std::terminate: the price list's name copied into the input
-    // (open_price_input) outside any handler; the hint after a failed temporary output
-    // (report_with_hint) once memory is gone for good; an allocation inside the standard
-    // library's directory iteration (charset_of_folder, for workbooks), which is noexcept there.
-    {"open_csv", "killed by signal 6"},
-    {"open_csv_with_warnings", "killed by signal 6"},
-    {"open_over_a_count_file_after_yes", "killed by signal 6"},
-    {"open_xlsx", "killed by signal 6"},
-    {"open_ods", "killed by signal 6"},
-    {"open_xls", "killed by signal 6"},
-    {"check_xlsx", "killed by signal 6"},
-    {"average", "killed by signal 6"},
-    {"combine", "killed by signal 6"},
-    // The help's lines wrapped with a title that is allocated (print_wrapped), outside any
-    // handler.
-    {"help_under_a_long_program_name", "killed by signal 6"},
-    // open_pending_output turns bad_alloc into ENOMEM, which its callers report as a temporary
-    // file that cannot be created, with the folder hint and exit code 3.
-    {"open_csv", "exit 3 instead of 2"},
-    {"open_csv_with_warnings", "exit 3 instead of 2"},
-    {"open_over_a_count_file_after_yes", "exit 3 instead of 2"},
-    {"open_xlsx", "exit 3 instead of 2"},
-    {"open_ods", "exit 3 instead of 2"},
-    {"open_xls", "exit 3 instead of 2"},
-    {"average", "exit 3 instead of 2"},
-    {"combine", "exit 3 instead of 2"},
-    // The date in the price list's header, lost to a failed conversion (date_in_text), is taken
-    // from the file's name instead: the run log's line says "name" where it should say "header".
-    {"open_csv", "exit 0 as unfaulted, yet the result differs"},
-    // A sheet's text that cannot grow (append_sheet_row, append_cell_text) is reported as a
-    // damaged workbook with exit code 2 but without the memory message.
-    {"open_xlsx", "the memory message printed 0 times"},
-    {"open_ods", "the memory message printed 0 times"},
-    {"open_xls", "the memory message printed 0 times"},
-    // With memory gone for good, read_workbook_price_list reports the failed reading and then
-    // the in-memory count file that cannot be closed: the message twice.
-    {"open_xls", "the memory message printed 2 times"},
-    // --check on a workbook: a sheet whose part cannot be started (start_zip_entry) is listed as
-    // unreadable with exit code 0; a sheet's text that cannot grow ends the run with exit code 1
-    // and no message; the in-memory buffer of a sheet's survey (reserve_output_buffer) ends it
-    // with exit code 2 and no message.
-    {"check_xlsx", "exit 0 as unfaulted, yet the result differs"},
-    {"check_xlsx", "exit 1 instead of 2"},
-    {"check_xlsx", "the memory message printed 0 times"},
-    // Reading files.dat for the newest table's number (newest_file_number) reports bad_alloc as a
-    // file that cannot be opened, with exit code 1.
-    {"report", "exit 1 instead of 2"},
-    // write_report_file drops the no-memory status of confirm_replacing (the report's mark looked
-    // for in the old workbook) and goes on: the message, then the workbook written and exit code
-    // 0; with memory gone for good the message twice.
-    {"report_replacing_its_page", "exit 0 as unfaulted, yet the result differs"},
-    {"report_replacing_its_page", "the memory message printed 2 times"},
+    {"", ""},
 };
 
 // Every allocation up to this index is failed in turn; past it, every `stride`-th only, so that
