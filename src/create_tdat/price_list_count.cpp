@@ -226,14 +226,14 @@ ExitCode process_line(PriceRun& run, Line& line) {
       close_category(run.lists, run.count_file);
       const std::string_view name = field_text(text, 0, run.separator);
       note_section(run.findings, kind, text, name);
-      next_element(run.lists.category, name);
+      add_section(run.lists.category, name);
       return ExitCode::ok;
     }
     case LineKind::subcategory: {
       totals.sub_count = 0;
       const std::string_view name = field_text(text, 0, run.separator);
       note_section(run.findings, kind, text, name);
-      next_element(run.lists.subcategories, name);
+      add_section(run.lists.subcategories, name);
       run.lists.current_subcategory = run.lists.subcategories.size() - 1;
       return ExitCode::ok;
     }

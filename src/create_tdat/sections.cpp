@@ -15,9 +15,9 @@ void write_subcategories(SectionLists& lists, OutputFile& count_file) {
 
 }  // namespace
 
-void next_element(SectionList& list, std::string_view name) { list.push_back({SectionName(name), 0}); }
+void add_section(SectionList& list, std::string_view name) { list.push_back({SectionName(name), 0}); }
 
-void next_element(std::optional<Section>& category, std::string_view name) {
+void add_section(std::optional<Section>& category, std::string_view name) {
   category = Section{SectionName(name), 0};
 }
 

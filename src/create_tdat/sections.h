@@ -61,8 +61,8 @@ struct SectionLists {
 };
 
 // Appends a section named `name`. Throws SectionMemoryExhausted.
-void next_element(SectionList& list, std::string_view name);
-void next_element(std::optional<Section>& category, std::string_view name);
+void add_section(SectionList& list, std::string_view name);
+void add_section(std::optional<Section>& category, std::string_view name);
 
 // Writes the current category and its subcategories to the count file and empties the lists.
 // Without a current category nothing changes: subcategories that came before the first
