@@ -96,14 +96,32 @@ WorkbookStatus read_sheet_list(Workbook& workbook, std::string_view part, const 
   }
 }
 
+// The table's text is nearly the part's size less its markup: room for it up front saves
+// copying it each time the string would grow. The size is the directory's word, so a false
+// one reserves no more than a cap; past it the string grows as usual.
+void reserve_shared_strings(Workbook& workbook, std::uint64_t part_size) {
+  constexpr std::uint64_t most_reserved = std::uint64_t{256} << 20;
+  workbook.shared_strings.reserve(static_cast<std::size_t>(std::min(part_size, most_reserved)));
+}
+
 // Rich-text runs are joined; phonetic runs (rPh) are no part of the text.
 WorkbookStatus read_shared_strings(Workbook& workbook, std::string_view part) {
   ZipEntryReader entry;
   XmlReader xml;
   if (WorkbookStatus status = start_part(workbook, part, entry, xml); status != WorkbookStatus::ok) return status;
+  reserve_shared_strings(workbook, entry.entry->size);
   std::uint32_t phonetic_depth = 0;
   bool in_text = false;
+  std::string_view simple;
   for (;;) {
+    // Between strings (outside text and phonetic runs) a string of the usual shape is taken
+    // whole; it gives what its events give below.
+    const std::uint32_t depth = xml.depth - (xml.event == XmlEvent::end ? 1 : 0);
+    if (!in_text && phonetic_depth == 0 && take_simple_shared_string(xml, depth, simple)) {
+      workbook.shared_string_starts.push_back(workbook.shared_strings.size());
+      workbook.shared_strings.append(simple);
+      continue;
+    }
     if (WorkbookStatus status = next_part_event(workbook, entry, xml); status != WorkbookStatus::ok) return status;
     switch (xml.event) {
       case XmlEvent::finished:

@@ -1,3 +1,6 @@
+// Performance-critical: the fast paths of the common cell and shared string (take_simple_cell,
+// take_simple_shared_string) are held to the plain events by XmlSimpleCellTest and
+// XmlSimpleSharedStringTest (tests/workbook/xml_reader_test.cpp) and by fuzz_xml_reader.
 #include "workbook/xml_reader.h"
 
 #include <algorithm>
@@ -25,8 +28,10 @@ struct ByteClasses {
   bool space[256] = {};
   bool text_special[256] = {};       // what text must be decoded for
   bool attribute_special[256] = {};  // what an attribute value must be decoded for
+  bool text_end[256] = {};           // where a fast path's undecoded text stops
   constexpr ByteClasses() {
     for (const unsigned char c : {'&', '\r'}) text_special[c] = true;
+    for (const unsigned char c : {'&', '\r', '<'}) text_end[c] = true;
     for (const unsigned char c : {'&', '<', '\t', '\n', '\r'}) attribute_special[c] = true;
     for (const unsigned char c : {' ', '\t', '\n', '\r'}) space[c] = name_end[c] = true;
     for (const unsigned char c : {'=', '>', '/', '<', '"', '\'', '&'}) name_end[c] = true;
@@ -455,13 +460,29 @@ bool starts_with(const char* at, const char* end, std::string_view prefix) {
   return static_cast<std::size_t>(end - at) >= prefix.size() && std::memcmp(at, prefix.data(), prefix.size()) == 0;
 }
 
+// Whether a fast path may take an element of two levels at `parent_depth` now: the events
+// stand between elements (no self-closing element's end event is still owed), inside the root,
+// and far enough from the depth cap that the plain events could not refuse it for depth.
+bool fast_path_may_start(const XmlReader& reader, std::uint32_t parent_depth) {
+  if (reader.status != XmlStatus::ok || (reader.event == XmlEvent::start && reader.self_closing)) return false;
+  const std::uint32_t depth = reader.depth - (reader.event == XmlEvent::end ? 1 : 0);
+  return depth != 0 && depth == parent_depth && depth + 2 < max_xml_depth;
+}
+
+// Leaves the reader as the plain events leave it after the taken element's end event, with
+// `after` the first byte past it.
+void finish_fast_path(XmlReader& reader, const char* after) {
+  if (reader.event == XmlEvent::end) close_element(reader);
+  reader.position = static_cast<std::size_t>(after - reader.buffer.data());
+  reader.event = XmlEvent::text;
+  reader.text = {};
+  reader.self_closing = false;
+}
+
 }  // namespace
 
 bool take_simple_cell(XmlReader& reader, std::uint32_t parent_depth, XmlSimpleCell& cell) {
-  if (reader.status != XmlStatus::ok || (reader.event == XmlEvent::start && reader.self_closing)) return false;
-  const bool closing = reader.event == XmlEvent::end;
-  const std::uint32_t depth = reader.depth - (closing ? 1 : 0);
-  if (depth == 0 || depth != parent_depth || depth + 2 >= max_xml_depth) return false;
+  if (!fast_path_may_start(reader, parent_depth)) return false;
   const char* const start = reader.buffer.data() + reader.position;
   const char* const end = reader.buffer.data() + reader.filled;
   if (end - start < 3 || start[0] != '<' || start[1] != 'c') return false;
@@ -475,11 +496,29 @@ bool take_simple_cell(XmlReader& reader, std::uint32_t parent_depth, XmlSimpleCe
   }
   if (!starts_with(at, end, "</v></c>")) return false;
   cell.value = std::string_view(value, static_cast<std::size_t>(at - value));
-  if (closing) close_element(reader);
-  reader.position = static_cast<std::size_t>(at + 8 - reader.buffer.data());
-  reader.event = XmlEvent::text;
-  reader.text = {};
-  reader.self_closing = false;
+  finish_fast_path(reader, at + 8);
+  return true;
+}
+
+bool take_simple_shared_string(XmlReader& reader, std::uint32_t parent_depth, std::string_view& text) {
+  if (!fast_path_may_start(reader, parent_depth)) return false;
+  const char* const end = reader.buffer.data() + reader.filled;
+  const char* at = reader.buffer.data() + reader.position;
+  if (!starts_with(at, end, "<si><t")) return false;
+  at += 6;
+  if (at < end && *at == ' ') {
+    // The one attribute writers put here; the plain events read any other.
+    if (!starts_with(at, end, " xml:space=") || end - at < 21) return false;
+    const char quote = at[11];
+    if ((quote != '"' && quote != '\'') || std::memcmp(at + 12, "preserve", 8) != 0 || at[20] != quote) return false;
+    at += 21;
+  }
+  if (at == end || *at != '>') return false;
+  const char* const text_start = ++at;
+  while (at < end && !byte_classes.text_end[static_cast<unsigned char>(*at)]) ++at;
+  if (!starts_with(at, end, "</t></si>")) return false;
+  text = std::string_view(text_start, static_cast<std::size_t>(at - text_start));
+  finish_fast_path(reader, at + 9);
   return true;
 }
 

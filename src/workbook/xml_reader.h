@@ -92,6 +92,16 @@ struct XmlSimpleCell {
 // false, and nothing has changed; the plain events read the cell.
 bool take_simple_cell(XmlReader& reader, std::uint32_t parent_depth, XmlSimpleCell& cell);
 
+// Performance-critical: guarded by XmlSimpleSharedStringTest (tests/workbook/xml_reader_test.cpp)
+// and the fuzz target fuzz_xml_reader, which compare it with the events of the same bytes.
+// When the bytes already read begin, at depth `parent_depth`, with a shared string of exactly
+// the shape machine-written tables give nearly every string, <si><t>TEXT</t></si> or
+// <si><t xml:space="preserve">TEXT</t></si> (unprefixed names, TEXT without references or CR),
+// consumes it and returns true: the reader then stands where the end event of </si> would have
+// left it, with an empty text event current, and `text` (TEXT as written) stays valid until the
+// next call. Otherwise false, and nothing has changed; the plain events read the string.
+bool take_simple_shared_string(XmlReader& reader, std::uint32_t parent_depth, std::string_view& text);
+
 // Decodes the entities and character references of `raw` into `out` (appending); false when
 // one is unknown or names no character.
 bool decode_xml_text(std::string_view raw, std::string& out);

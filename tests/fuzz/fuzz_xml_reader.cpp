@@ -1,6 +1,7 @@
 // Any bytes as an XML document: its events read once from the whole document and once from
 // pieces of a few bytes must be the same, end the same way, nest within the depth cap, and
-// end every element they start; taking the common cells whole must not change them.
+// end every element they start; taking the common cells or shared strings whole must not
+// change them.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -32,7 +33,9 @@ struct Events {
   std::string log;  // events with their names, attributes and texts, texts joined
 };
 
-Events read_events(std::string_view bytes, std::size_t piece, bool take_cells = false) {
+enum class Taking { nothing, cells, shared_strings };
+
+Events read_events(std::string_view bytes, std::size_t piece, Taking taking = Taking::nothing) {
   Source source{bytes, 0, piece};
   XmlReader reader;
   start_xml_reader(reader, pricetrack::BlockProducer{fill, &source});
@@ -40,9 +43,21 @@ Events read_events(std::string_view bytes, std::size_t piece, bool take_cells = 
   std::vector<std::string> open;
   std::string text;
   XmlSimpleCell cell;
+  std::string_view string_text;
   for (;;) {
     const std::uint32_t depth = reader.depth - (reader.event == XmlEvent::end ? 1 : 0);
-    if (take_cells && reader.event != XmlEvent::finished && take_simple_cell(reader, depth, cell)) {
+    const bool may_take = reader.event != XmlEvent::finished;
+    if (taking == Taking::shared_strings && may_take && take_simple_shared_string(reader, depth, string_text)) {
+      if (!text.empty()) events.log += "T" + text + '\0';
+      text.clear();
+      events.log += std::string("Ssi") + '\0' + "St" + '\0';
+      // The text follows "<t>" or the closing quote of xml:space="preserve".
+      if (string_text.data()[-2] != 't') events.log += std::string("Aspace=preserve") + '\0';
+      if (!string_text.empty()) events.log += "T" + std::string(string_text) + '\0';
+      events.log += std::string("Et") + '\0' + "Esi" + '\0';
+      continue;
+    }
+    if (taking == Taking::cells && may_take && take_simple_cell(reader, depth, cell)) {
       if (!text.empty()) events.log += "T" + text + '\0';
       text.clear();
       events.log += std::string("Sc") + '\0';
@@ -89,7 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Events whole = read_events(bytes, size + 1);
   const Events pieces = read_events(bytes, 1 + size % 7);
   if (whole.status != pieces.status || whole.log != pieces.log) fuzz::fail("the events depend on where a piece ends");
-  const Events taken = read_events(bytes, 1 + size % 5, true);
+  const Events taken = read_events(bytes, 1 + size % 5, Taking::cells);
   if (taken.status != whole.status || taken.log != whole.log) fuzz::fail("taking cells whole changed the events");
+  const Events strings = read_events(bytes, 1 + size % 3, Taking::shared_strings);
+  if (strings.status != whole.status || strings.log != whole.log) {
+    fuzz::fail("taking shared strings whole changed the events");
+  }
   return 0;
 }

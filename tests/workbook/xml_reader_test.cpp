@@ -1,6 +1,7 @@
-// The XML reader's cell fast path against its plain events: on generated sheet XML, and on the
-// same documents with bytes cut, doubled and replaced, taking cells whole must give the same
-// cells and attributes, and end the same way, as reading every event.
+// The XML reader's fast paths against its plain events: on generated sheet XML and shared-string
+// tables, and on the same documents with bytes cut, doubled and replaced, taking cells or
+// strings whole must give the same elements, attributes and texts, and end the same way, as
+// reading every event.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,8 +31,10 @@ long long fill(void* context, char* buffer, std::size_t size) {
 struct Reading {
   XmlStatus status = XmlStatus::ok;
   std::string log;
-  std::size_t taken = 0;  // cells the fast path took
+  std::size_t taken = 0;  // cells or strings the fast path took
 };
+
+enum class Taking { nothing, cells, shared_strings };
 
 void log_line(std::string& log, char kind, std::string_view name, std::string_view value = {}) {
   log.push_back(kind);
@@ -41,9 +44,9 @@ void log_line(std::string& log, char kind, std::string_view name, std::string_vi
   log.push_back('\n');
 }
 
-// The events as the log tells them, a taken cell as the events its bytes make; texts of one
-// run joined, since the plain reader may cut a text where a block ends.
-Reading read_document(std::string_view bytes, std::size_t piece, bool take_cells) {
+// The events as the log tells them, a taken cell or string as the events its bytes make; texts
+// of one run joined, since the plain reader may cut a text where a block ends.
+Reading read_document(std::string_view bytes, std::size_t piece, Taking taking) {
   Source source{bytes, 0, piece};
   XmlReader reader;
   start_xml_reader(reader, pricetrack::BlockProducer{fill, &source});
@@ -54,9 +57,21 @@ Reading read_document(std::string_view bytes, std::size_t piece, bool take_cells
     text.clear();
   };
   XmlSimpleCell cell;
+  std::string_view string_text;
   for (;;) {
     const std::uint32_t depth = reader.depth - (reader.event == XmlEvent::end ? 1 : 0);
-    if (take_cells && reader.event != XmlEvent::finished && take_simple_cell(reader, depth, cell)) {
+    const bool may_take = reader.event != XmlEvent::finished;
+    if (taking == Taking::shared_strings && may_take && take_simple_shared_string(reader, depth, string_text)) {
+      ++reading.taken;
+      flush();
+      reading.log += "Ssi\nSt\n";
+      // The text follows "<t>" or the attribute's closing quote.
+      if (string_text.data()[-2] != 't') log_line(reading.log, 'A', "space", "preserve");
+      if (!string_text.empty()) log_line(reading.log, 'T', string_text);
+      reading.log += "Et\nEsi\n";
+      continue;
+    }
+    if (taking == Taking::cells && may_take && take_simple_cell(reader, depth, cell)) {
       ++reading.taken;
       flush();
       reading.log += "Sc\n";
@@ -122,10 +137,10 @@ std::string generated_sheet(std::mt19937& random, int rows) {
   return xml;
 }
 
-void expect_same_reading(const std::string& xml, const char* what) {
+void expect_same_reading(const std::string& xml, const char* what, Taking kind = Taking::cells) {
   for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, xml.size() + 1}) {
-    const Reading plain = read_document(xml, piece, false);
-    const Reading taking = read_document(xml, piece, true);
+    const Reading plain = read_document(xml, piece, Taking::nothing);
+    const Reading taking = read_document(xml, piece, kind);
     ASSERT_EQ(plain.status, taking.status) << what << ", pieces of " << piece;
     ASSERT_EQ(plain.log, taking.log) << what << ", pieces of " << piece;
   }
@@ -140,7 +155,7 @@ TEST(XmlSimpleCellTest, GeneratedSheetsReadAsTheirEvents) {
   // The common shape is what the fast path is for: it must take it.
   std::mt19937 again(23);
   const std::string xml = generated_sheet(again, 200);
-  EXPECT_GT(read_document(xml, xml.size() + 1, true).taken, 200u);
+  EXPECT_GT(read_document(xml, xml.size() + 1, Taking::cells).taken, 200u);
 }
 
 TEST(XmlSimpleCellTest, DamagedSheetsReadAsTheirEvents) {
@@ -161,13 +176,93 @@ TEST(XmlSimpleCellTest, DamagedSheetsReadAsTheirEvents) {
   }
 }
 
+// A shared-string table whose strings come in the shapes writers use, the simple ones most often.
+std::string generated_shared_strings(std::mt19937& random, int strings) {
+  static const char* const shapes[] = {
+      "<si><t>@</t></si>",
+      "<si><t xml:space=\"preserve\"> @ </t></si>",
+      "<si><t xml:space='preserve'>@</t></si>",
+      "<si><t></t></si>",
+      "<si><t>\xD0\x9F\xD1\x80\xD0\xB0\xD0\xB9\xD1\x81 @ > ]]></t></si>",
+      "<si><t>a &amp; b &#1055;&#x41f; @</t></si>",
+      "<si><t>line\r\nnext\rlast\n\t@</t></si>",
+      "<si><r><rPr><b/></rPr><t>bold @</t></r><r><t xml:space=\"preserve\"> run</t></r></si>",
+      "<si><t>base @</t><rPh sb=\"0\" eb=\"1\"><t>phonetic</t></rPh><phoneticPr fontId=\"1\"/></si>",
+      "<si><t><![CDATA[a<b @]]></t></si>",
+      "<x:si><x:t>prefixed @</x:t></x:si>",
+      "<si><t/></si>",
+      "<si ><t>@</t></si>",
+      "<si><t>@</t ></si>",
+      "<si>\n  <t>@</t>\n</si>",
+      "<si><t>a</t><t>@</t></si>",
+      "<si><t>@<!-- note --></t></si>",
+      "<si><t xml:space=\"default\">@</t></si>",
+      "<si><t xml:space=\"preserve\" x=\"1\">@</t></si>",
+      "<si><t xml:lang=\"ru\">@</t></si>",
+      "<si><t>@</t></si>\n  ",
+      "<si t=\"1\"><t>@</t></si>",
+  };
+  std::string xml = "<?xml version=\"1.0\"?>\n<sst xmlns=\"urn:x\" count=\"9\">";
+  for (int i = 0; i < strings; ++i) {
+    const std::size_t shape = random() % 3 == 0 ? random() % std::size(shapes) : random() % 2;
+    std::string item = shapes[shape];
+    if (const std::size_t mark = item.find('@'); mark != std::string::npos) item.replace(mark, 1, std::to_string(i));
+    xml += item;
+  }
+  xml += "</sst>\n";
+  return xml;
+}
+
+TEST(XmlSimpleSharedStringTest, GeneratedTablesReadAsTheirEvents) {
+  std::mt19937 random(29);
+  for (int round = 0; round < 20; ++round) {
+    const std::string xml = generated_shared_strings(random, 1 + round * 10);
+    expect_same_reading(xml, "generated", Taking::shared_strings);
+  }
+  std::mt19937 again(29);
+  const std::string xml = generated_shared_strings(again, 300);
+  EXPECT_GT(read_document(xml, xml.size() + 1, Taking::shared_strings).taken, 200u);
+}
+
+TEST(XmlSimpleSharedStringTest, DamagedTablesReadAsTheirEvents) {
+  std::mt19937 random(11);
+  const std::string source = generated_shared_strings(random, 40);
+  static const char bytes[] = "<>/\"'=&;:#sitxp \r\n\t0";
+  for (int round = 0; round < 3000; ++round) {
+    std::string xml = source;
+    for (int change = 0, changes = 1 + static_cast<int>(random() % 3); change < changes; ++change) {
+      const std::size_t at = random() % xml.size();
+      switch (random() % 3) {
+        case 0: xml.erase(at, 1 + random() % 4); break;
+        case 1: xml.insert(at, xml.substr(at, 1 + random() % 8)); break;
+        default: xml[at] = bytes[random() % (sizeof bytes - 1)]; break;
+      }
+    }
+    expect_same_reading(xml, "damaged", Taking::shared_strings);
+  }
+  // A table cut anywhere ends as its events end.
+  for (std::size_t length = 0; length < source.size(); length += 1 + length % 5) {
+    expect_same_reading(source.substr(0, length), "truncated", Taking::shared_strings);
+  }
+}
+
+TEST(XmlSimpleSharedStringTest, NestingAtTheCapIsRefusedAsByTheEvents) {
+  for (const std::uint32_t levels : {max_xml_depth - 3, max_xml_depth - 2, max_xml_depth - 1}) {
+    std::string xml;
+    for (std::uint32_t i = 0; i < levels; ++i) xml += "<sst>";
+    xml += "<si><t>deep</t></si>";
+    for (std::uint32_t i = 0; i < levels; ++i) xml += "</sst>";
+    expect_same_reading(xml, "deep", Taking::shared_strings);
+  }
+}
+
 TEST(XmlSimpleCellTest, NestingAtTheCapIsRefusedAsByTheEvents) {
   std::string xml;
   for (std::uint32_t i = 0; i + 1 < max_xml_depth; ++i) xml += "<row>";
   xml += "<c r=\"A1\"><v>1</v></c>";
   for (std::uint32_t i = 0; i + 1 < max_xml_depth; ++i) xml += "</row>";
   expect_same_reading(xml, "deep");
-  EXPECT_NE(read_document(xml, xml.size() + 1, false).status, XmlStatus::ok);
+  EXPECT_NE(read_document(xml, xml.size() + 1, Taking::nothing).status, XmlStatus::ok);
 }
 
 }  // namespace
