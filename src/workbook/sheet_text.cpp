@@ -1,3 +1,5 @@
+// Performance-critical: the number's short paths (read_short_decimal, append_short_decimal) are
+// held to from_chars and append_number_text_plain by NumberText.* (tests/workbook/sheet_text_test.cpp).
 #include "workbook/sheet_text.h"
 
 #include <algorithm>
@@ -330,7 +332,80 @@ bool append_cell_text(const CellValue& cell, NamesCharset charset, DateSystem da
   return true;
 }
 
+namespace {
+
+constexpr double powers_of_ten[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+                                    1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr std::uint64_t fifteen_digits_limit = 1000000000000000;  // 10^15
+
+// A value that some decimal of at most six places and fifteen digits reads back to is written
+// as that decimal, which is what the plain rule's shortest form gives: the decimal with the
+// fewest places whose digits divided by its power of ten give the value exactly. Fifteen digits
+// keep neighbouring decimals of that many places more than an ulp apart, so at most one reads
+// back to the value. False when no such decimal exists; nothing is written then.
+bool append_short_decimal(double value, std::string& out) {
+  const double magnitude = std::fabs(value);
+  if (!(magnitude >= 1e-6 && magnitude < 1e9)) return false;
+  for (int places = 1; places <= 6; ++places) {
+    const double scaled = std::round(magnitude * powers_of_ten[places]);
+    if (scaled >= static_cast<double>(fifteen_digits_limit)) return false;
+    if (scaled / powers_of_ten[places] != magnitude) continue;
+    char digits[24];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(scaled));
+    (void)error;
+    const auto length = static_cast<int>(end - digits);
+    if (value < 0) out.push_back('-');
+    if (length <= places) {
+      out.append("0.");
+      out.append(static_cast<std::size_t>(places - length), '0');
+      out.append(digits, end);
+    } else {
+      out.append(digits, static_cast<std::size_t>(length - places));
+      out.push_back('.');
+      out.append(end - places, end);
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool read_short_decimal(std::string_view text, double& value) {
+  std::size_t at = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) ++at;
+  std::uint64_t digits = 0;
+  std::size_t count = 0, places = 0;
+  bool point = false;
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c >= '0' && c <= '9') {
+      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+      ++count;
+      if (point) ++places;
+    } else if (c == '.' && !point && count > 0) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (count == 0 || count > 15 || (point && places == 0)) return false;
+  const double magnitude = static_cast<double>(digits) / powers_of_ten[places];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
 void append_number_text(double value, std::string& out) {
+  const double magnitude = std::fabs(value);
+  if (magnitude < 1e15 && magnitude == std::floor(magnitude)) {
+    append_number_text_plain(value, out);  // whole numbers take the plain rule's own short way
+    return;
+  }
+  if (!append_short_decimal(value, out)) append_number_text_plain(value, out);
+}
+
+void append_number_text_plain(double value, std::string& out) {
   if (std::isnan(value)) {
     out.append("#NUM!");
     return;

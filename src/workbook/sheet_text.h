@@ -109,7 +109,17 @@ bool append_cell_text(const CellValue& cell, NamesCharset charset, DateSystem da
                       std::string& out);
 
 // The number as the export writes it (see `append_cell_text`).
+// Performance-critical: a number that is a short decimal takes a fast path, held to
+// `append_number_text_plain` by NumberText.ShortDecimalsWriteAsThePlainRule
+// (tests/workbook/sheet_text_test.cpp).
 void append_number_text(double value, std::string& out);
+void append_number_text_plain(double value, std::string& out);
+
+// Performance-critical, guarded by NumberText.ShortDecimalsReadAsFromChars: when `text` is a
+// decimal of at most fifteen digits ([-]digits[.digits]), sets `value` to what std::from_chars
+// reads from it and returns true; false for any other text, which the caller reads the plain
+// way. The digits and their power of ten are exact doubles, so one division rounds correctly.
+bool read_short_decimal(std::string_view text, double& value);
 
 // "B17" for column 1, row 16 (both 0-based).
 std::string cell_reference(std::uint32_t row, std::uint32_t column);

@@ -262,17 +262,6 @@ NumberFormatKind classify_format_code(std::string_view code) {
   return NumberFormatKind::number;
 }
 
-bool read_unsigned(std::string_view text, std::uint64_t& value) {
-  if (text.empty() || text.size() > 18) return false;
-  std::uint64_t result = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-    result = result * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  value = result;
-  return true;
-}
-
 void settle_row_texts(SheetRow& row) {
   // Each text runs to the start of the next cell that has one, the last to the end.
   std::size_t end = row.texts.size();

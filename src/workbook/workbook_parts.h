@@ -39,8 +39,18 @@ WorkbookStatus open_ods(Workbook& workbook);
 WorkbookStatus start_ods_scan(SheetScan& scan);
 WorkbookStatus next_ods_row(SheetScan& scan, SheetRow& row, bool& finished);
 
-// A text attribute as an unsigned number (decimal digits only); false otherwise.
-bool read_unsigned(std::string_view text, std::uint64_t& value);
+// A text attribute as an unsigned number (decimal digits only); false otherwise. Defined here,
+// since a sheet's every cell and row reads a few.
+inline bool read_unsigned(std::string_view text, std::uint64_t& value) {
+  if (text.empty() || text.size() > 18) return false;
+  std::uint64_t result = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    result = result * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  value = result;
+  return true;
+}
 
 // Sets each cell's text view from its place in the row's texts.
 void settle_row_texts(SheetRow& row);

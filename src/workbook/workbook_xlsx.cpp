@@ -253,6 +253,7 @@ CellKind kind_of_number(NumberFormatKind format) {
 }
 
 bool read_double(std::string_view text, double& value) {
+  if (read_short_decimal(text, value)) return true;  // the usual value, read the same
   while (!text.empty() && (text.front() == ' ' || text.front() == '+')) text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);

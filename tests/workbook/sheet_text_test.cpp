@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -78,6 +82,67 @@ TEST(SheetText, NumberTextReadsBackAsTheRoundedValue) {
     EXPECT_EQ(std::strtod(text.c_str(), nullptr), std::strtod(rounded, nullptr)) << value;
     EXPECT_EQ(text.find('E') != std::string::npos, std::fabs(value) > 9007199254740992.0) << value;
   }
+}
+
+// Decimals of the shapes cells hold: digits before and after a point, leading zeros, signs,
+// and the lengths around the fifteen-digit edge of the short paths.
+std::string generated_decimal(std::mt19937_64& random) {
+  std::string text;
+  if (random() % 3 == 0) text.push_back('-');
+  const int whole = static_cast<int>(random() % 12);
+  const int places = random() % 4 == 0 ? 0 : 1 + static_cast<int>(random() % 9);
+  for (int i = 0; i < whole; ++i) text.push_back(static_cast<char>('0' + random() % 10));
+  if (whole == 0 || random() % 8 == 0) text.push_back('0');
+  if (places > 0) text.push_back('.');
+  for (int i = 0; i < places; ++i) text.push_back(static_cast<char>('0' + random() % 10));
+  return text;
+}
+
+// The fast number paths against their plain rules: values that short decimals give, their
+// neighbours an ulp away, sums that no short decimal gives, and random bit patterns.
+TEST(NumberText, ShortDecimalsWriteAsThePlainRule) {
+  std::mt19937_64 random(15);
+  std::vector<double> values = {0.1 + 0.2, 1e-6, 9.99999e-7, 999999999.999999, 1e9 - 0.5, 1e9 + 0.5,
+                                0.000001, 0.0000015, 123456789.123456, 5e-324, 1.5, -0.5, 2.675};
+  for (int i = 0; i < 200000; ++i) {
+    const std::string text = generated_decimal(random);
+    const double value = std::strtod(text.c_str(), nullptr);
+    values.push_back(value);
+    values.push_back(std::nextafter(value, 1e300));
+    values.push_back(std::nextafter(value, -1e300));
+    values.push_back(value / 3);
+    std::uint64_t bits = random();
+    double any = 0;
+    std::memcpy(&any, &bits, sizeof any);
+    values.push_back(any);
+  }
+  for (const double value : values) {
+    std::string fast, plain;
+    append_number_text(value, fast);
+    append_number_text_plain(value, plain);
+    ASSERT_EQ(fast, plain) << std::hexfloat << value;
+  }
+}
+
+TEST(NumberText, ShortDecimalsReadAsFromChars) {
+  std::mt19937_64 random(16);
+  std::vector<std::string> texts = {"0", "-0", "0.5", "-.5", ".5", "5.", "1.", "+1", " 1", "1 ", "", "-", ".", "1e5",
+                                    "1.2.3", "--1", "123456789012345", "1234567890123456", "0.00000000000001",
+                                    "000000000000001.5", "999999999999999", "9007199254740993", "1,5", "0x10"};
+  for (int i = 0; i < 200000; ++i) texts.push_back(generated_decimal(random));
+  for (const std::string& text : texts) {
+    double plain = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), plain);
+    const bool plain_read = error == std::errc() && end == text.data() + text.size();
+    double fast = 0;
+    if (!read_short_decimal(text, fast)) continue;  // the plain reading then holds
+    ASSERT_TRUE(plain_read) << text;
+    ASSERT_EQ(std::memcmp(&fast, &plain, sizeof fast), 0) << text;  // -0 and 0 told apart
+  }
+  double value = 0;
+  EXPECT_TRUE(read_short_decimal("500.5", value));
+  EXPECT_TRUE(read_short_decimal("-123456789012345", value));
+  EXPECT_FALSE(read_short_decimal("1234567890123456", value));
 }
 
 std::string cell_text(CellValue cell, NamesCharset charset = NamesCharset::utf8,
