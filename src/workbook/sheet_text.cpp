@@ -264,17 +264,21 @@ SheetTextStatus append_sheet_row(SheetTextWriter& writer, std::uint32_t row,
     out.append(cell.column - separators, ';');
     separators = cell.column;
     next_column = cell.column + 1;
-    writer.cell_bytes.clear();
-    if (!append_cell_text(cell, writer.charset, writer.dates, writer.cell_bytes) &&
-        !append_replacing_unmappable(writer, cell)) {
-      writer.bad_row = row;
-      writer.bad_column = cell.column;
-      return SheetTextStatus::unmappable;
-    }
-    if (needs_quotes(writer.cell_bytes)) {
-      append_quoted(writer.cell_bytes, out);
-    } else {
+    // Written in place, since few cells need quotes; one that does is written again quoted.
+    const std::size_t cell_start = out.size();
+    if (!append_cell_text(cell, writer.charset, writer.dates, out)) {
+      out.resize(cell_start);
+      if (!append_replacing_unmappable(writer, cell)) {
+        writer.bad_row = row;
+        writer.bad_column = cell.column;
+        return SheetTextStatus::unmappable;
+      }
       out.append(writer.cell_bytes);
+    }
+    if (needs_quotes(std::string_view(out).substr(cell_start))) {
+      writer.cell_bytes.assign(out, cell_start);
+      out.resize(cell_start);
+      append_quoted(writer.cell_bytes, out);
     }
   }
   if (writer.geometry.columns > 0) out.append(writer.geometry.columns - 1 - separators, ';');
