@@ -62,12 +62,11 @@ int open_new_output(const std::string& path, OutputFile& output) {
   return fs::create_new(path, output.file);
 }
 
-int open_output_in_memory(std::string& memory, OutputFile& output) {
+void open_output_in_memory(std::string& memory, OutputFile& output) {
   reserve_output_buffer(output);
   output.used = 0;
   output.error = 0;
   output.memory = &memory;
-  return 0;
 }
 
 void write_text_in_parts(OutputFile& output, std::string_view text) {

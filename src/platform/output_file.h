@@ -39,9 +39,9 @@ int open_output(const std::string& path, OutputFile& output);
 // Creates the file, EEXIST when the name is taken, and opens it; 0 or the error number.
 int open_new_output(const std::string& path, OutputFile& output);
 
-// Gathers what is written in `memory`, which stays empty until the close. Returns 0: an output
-// in memory has no error of its own (its close gives 0 as well), memory running out throws.
-int open_output_in_memory(std::string& memory, OutputFile& output);
+// Gathers what is written in `memory`, which stays empty until the close. An output in memory
+// has no error of its own (its close gives 0); memory running out throws.
+void open_output_in_memory(std::string& memory, OutputFile& output);
 
 // Write what does not fit in the room left, through as many buffers as it takes.
 void write_text_in_parts(OutputFile& output, std::string_view text);

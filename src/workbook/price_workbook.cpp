@@ -150,15 +150,6 @@ ExitCode report_problem(const std::string& word, const PriceWorkbook& book, Work
   return ExitCode::bad_input;
 }
 
-// An output gathered in memory fails only for want of memory.
-void open_output_for_lines(std::string& lines, OutputFile& output) {
-  if (open_output_in_memory(lines, output) != 0) throw std::bad_alloc();
-}
-
-void close_output_for_lines(OutputFile& output) {
-  if (close_output(output) != 0) throw std::bad_alloc();
-}
-
 // A format that is refused whole, reported; ok for those that are read.
 ExitCode refuse_format(const std::string& word, WorkbookFormat format, int error) {
   switch (format) {
@@ -199,7 +190,7 @@ ExitCode survey_sheet(const std::string& word, PriceWorkbook& book, std::size_t 
   if (status != WorkbookStatus::ok) return ExitCode::ok;
   std::string lines;
   OutputFile discard;
-  open_output_for_lines(lines, discard);
+  open_output_in_memory(lines, discard);
   PriceFindings findings;
   PriceListOutcome outcome;
   const ExitCode read = read_price_list(word, text->producer, discard, findings, outcome);
@@ -403,11 +394,11 @@ ExitCode read_workbook_price_list(const std::string& word, PriceWorkbook& book, 
   for (;;) {
     lines.clear();
     OutputFile memory;
-    open_output_for_lines(lines, memory);
+    open_output_in_memory(lines, memory);
     findings = PriceFindings{};
     outcome = PriceListOutcome{};
     const ExitCode status = read_price_list(word, book.text.producer, memory, findings, outcome);
-    close_output_for_lines(memory);
+    close_output(memory);
     const workbook::WorkbookText& text = book.text;
     const bool text_whole = text.status == WorkbookStatus::ok && text.source.status == workbook::SheetTextStatus::ok;
     const bool unmappable = text.status == WorkbookStatus::ok && text.source.status == workbook::SheetTextStatus::unmappable;

@@ -241,7 +241,7 @@ std::vector<std::int32_t> count_file_totals(const std::string& list) {
   EXPECT_EQ(fs::open_for_reading("p.csv", price_file), 0);
   std::string count_lines;
   OutputFile count_file;
-  EXPECT_EQ(open_output_in_memory(count_lines, count_file), 0);
+  open_output_in_memory(count_lines, count_file);
   PriceFindings findings;
   PriceListOutcome outcome;
   EXPECT_EQ(read_price_list("p.csv", price_file, count_file, findings, outcome), ExitCode::ok);
