@@ -29,7 +29,9 @@ struct ByteClasses {
   bool text_special[256] = {};       // what text must be decoded for
   bool attribute_special[256] = {};  // what an attribute value must be decoded for
   bool text_end[256] = {};           // where a fast path's undecoded text stops
+  bool attribute_value_stop[256] = {};  // where a fast path's attribute value may stop
   constexpr ByteClasses() {
+    for (const unsigned char c : {'&', '<', '\t', '\n', '\r', '"', '\''}) attribute_value_stop[c] = true;
     for (const unsigned char c : {'&', '\r'}) text_special[c] = true;
     for (const unsigned char c : {'&', '\r', '<'}) text_end[c] = true;
     for (const unsigned char c : {'&', '<', '\t', '\n', '\r'}) attribute_special[c] = true;
@@ -446,11 +448,15 @@ const char* simple_cell_attributes(const char* at, const char* end, XmlSimpleCel
     const char quote = at[2];
     const char* value = at + 3;
     const char* value_end = value;
-    while (value_end < end && *value_end != quote) {
+    for (;;) {
+      while (value_end < end && !byte_classes.attribute_value_stop[static_cast<unsigned char>(*value_end)]) {
+        ++value_end;
+      }
+      if (value_end == end) return nullptr;
+      if (*value_end == quote) break;
       if (byte_classes.attribute_special[static_cast<unsigned char>(*value_end)]) return nullptr;
-      ++value_end;
+      ++value_end;  // the other quote, which is part of the value
     }
-    if (value_end == end) return nullptr;
     cell.attributes[cell.attribute_count++] = {std::string_view(at, 1), std::string_view(value, value_end - value)};
     at = value_end + 1;
   }
@@ -490,10 +496,8 @@ bool take_simple_cell(XmlReader& reader, std::uint32_t parent_depth, XmlSimpleCe
   if (at == nullptr || !starts_with(at, end, "<v>")) return false;
   at += 3;
   const char* const value = at;
-  while (at < end && *at != '<') {
-    if (byte_classes.text_special[static_cast<unsigned char>(*at)]) return false;
-    ++at;
-  }
+  // A reference or CR stops the text short of its end tag, and the plain events read the cell.
+  while (at < end && !byte_classes.text_end[static_cast<unsigned char>(*at)]) ++at;
   if (!starts_with(at, end, "</v></c>")) return false;
   cell.value = std::string_view(value, static_cast<std::size_t>(at - value));
   finish_fast_path(reader, at + 8);
