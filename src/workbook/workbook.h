@@ -117,7 +117,6 @@ struct SheetScan {
   std::vector<std::uint32_t> hidden_columns;  // found while scanning (.xlsx cols, .ods columns)
   BiffSheetReader xls_sheet;        // .xls: the sheet's records
   std::string cell_text;            // scratch for the text of one cell
-  bool simple_cells = true;         // .xlsx: common cells taken whole (false: plain events only)
 };
 
 WorkbookStatus start_sheet_scan(Workbook& workbook, std::size_t sheet, SheetScan& scan);

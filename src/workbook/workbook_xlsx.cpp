@@ -406,7 +406,7 @@ WorkbookStatus read_row(SheetScan& scan, SheetRow& row) {
   std::uint64_t next_column = 0;
   XmlSimpleCell simple;
   for (;;) {
-    if (scan.simple_cells && take_simple_cell(xml, row_depth, simple)) {
+    if (take_simple_cell(xml, row_depth, simple)) {
       if (WorkbookStatus status = read_simple_cell(scan, simple, row, next_column); status != WorkbookStatus::ok) {
         return status;
       }
