@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "workbook/xml_reader.h"
 
@@ -146,6 +147,20 @@ void expect_same_reading(const std::string& xml, const char* what, Taking kind =
   }
 }
 
+// `source` with one to three bytes or runs dropped, doubled or replaced by one of `bytes`.
+std::string damaged_copy(const std::string& source, std::string_view bytes, std::mt19937& random) {
+  std::string xml = source;
+  for (int change = 0, changes = 1 + static_cast<int>(random() % 3); change < changes; ++change) {
+    const std::size_t at = random() % xml.size();
+    switch (random() % 3) {
+      case 0: xml.erase(at, 1 + random() % 4); break;
+      case 1: xml.insert(at, xml.substr(at, 1 + random() % 8)); break;
+      default: xml[at] = bytes[random() % bytes.size()]; break;
+    }
+  }
+  return xml;
+}
+
 TEST(XmlSimpleCellTest, GeneratedSheetsReadAsTheirEvents) {
   std::mt19937 random(23);
   for (int round = 0; round < 20; ++round) {
@@ -161,17 +176,9 @@ TEST(XmlSimpleCellTest, GeneratedSheetsReadAsTheirEvents) {
 TEST(XmlSimpleCellTest, DamagedSheetsReadAsTheirEvents) {
   std::mt19937 random(7);
   const std::string source = generated_sheet(random, 40);
-  static const char bytes[] = "<>/\"'=&;crstv \r\n\t0A";
+  constexpr std::string_view bytes = "<>/\"'=&;crstv \r\n\t0A";
   for (int round = 0; round < 3000; ++round) {
-    std::string xml = source;
-    for (int change = 0, changes = 1 + static_cast<int>(random() % 3); change < changes; ++change) {
-      const std::size_t at = random() % xml.size();
-      switch (random() % 3) {
-        case 0: xml.erase(at, 1 + random() % 4); break;
-        case 1: xml.insert(at, xml.substr(at, 1 + random() % 8)); break;
-        default: xml[at] = bytes[random() % (sizeof bytes - 1)]; break;
-      }
-    }
+    const std::string xml = damaged_copy(source, bytes, random);
     expect_same_reading(xml, "damaged");
   }
 }
@@ -227,17 +234,9 @@ TEST(XmlSimpleSharedStringTest, GeneratedTablesReadAsTheirEvents) {
 TEST(XmlSimpleSharedStringTest, DamagedTablesReadAsTheirEvents) {
   std::mt19937 random(11);
   const std::string source = generated_shared_strings(random, 40);
-  static const char bytes[] = "<>/\"'=&;:#sitxp \r\n\t0";
+  constexpr std::string_view bytes = "<>/\"'=&;:#sitxp \r\n\t0";
   for (int round = 0; round < 3000; ++round) {
-    std::string xml = source;
-    for (int change = 0, changes = 1 + static_cast<int>(random() % 3); change < changes; ++change) {
-      const std::size_t at = random() % xml.size();
-      switch (random() % 3) {
-        case 0: xml.erase(at, 1 + random() % 4); break;
-        case 1: xml.insert(at, xml.substr(at, 1 + random() % 8)); break;
-        default: xml[at] = bytes[random() % (sizeof bytes - 1)]; break;
-      }
-    }
+    const std::string xml = damaged_copy(source, bytes, random);
     expect_same_reading(xml, "damaged", Taking::shared_strings);
   }
   // A table cut anywhere ends as its events end.
