@@ -44,6 +44,18 @@ bool is_utf8_text(std::string_view bytes) {
   return true;
 }
 
+bool next_utf8_character(std::string_view text, std::size_t& at, char32_t& character) {
+  const std::size_t length = utf8_length_at(text, at);
+  if (length == 0) return false;
+  const auto lead = static_cast<unsigned char>(text[at]);
+  character = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) {
+    character = (character << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3F);
+  }
+  at += length;
+  return true;
+}
+
 char32_t next_character(std::string_view text, std::size_t& at, TextCharset charset) {
   const auto lead = static_cast<unsigned char>(text[at]);
   if (lead < 0x80) {
@@ -54,17 +66,19 @@ char32_t next_character(std::string_view text, std::size_t& at, TextCharset char
     ++at;
     return cp1251_upper_half[lead - 0x80];
   }
-  const std::size_t length = utf8_length_at(text, at);
-  if (length == 0) {
-    ++at;
-    return replacement_character;
-  }
-  char32_t character = lead & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    character = (character << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3F);
-  }
-  at += length;
+  char32_t character = replacement_character;
+  if (!next_utf8_character(text, at, character)) ++at;
   return character;
+}
+
+unsigned char cp1251_byte_of(char32_t character) {
+  if (character >= 0x0410 && character <= 0x044F) return static_cast<unsigned char>(0xC0 + (character - 0x0410));
+  // The unassigned byte stands in the table as the replacement character, which it is not.
+  if (character == replacement_character) return 0;
+  for (std::size_t i = 0; i < 64; ++i) {
+    if (cp1251_upper_half[i] == character) return static_cast<unsigned char>(0x80 + i);
+  }
+  return 0;
 }
 
 char32_t folded_letter(char32_t character) {

@@ -54,6 +54,13 @@ inline TextCharset charset_of_text(std::string_view bytes) {
 // that starts no UTF-8 character is taken alone as U+FFFD.
 char32_t next_character(std::string_view text, std::size_t& at, TextCharset charset);
 
+// The UTF-8 character that starts at `text[at]` in `character`, and `at` moved past it; false
+// (nothing moved) when no valid character starts there.
+bool next_utf8_character(std::string_view text, std::size_t& at, char32_t& character);
+
+// The Windows-1251 byte of a character above ASCII; 0 when the set lacks it.
+unsigned char cp1251_byte_of(char32_t character);
+
 // The small letter of a Latin or Cyrillic capital, with Ё read as Е, so that a word is found
 // however it was typed; every other character as it is.
 char32_t folded_letter(char32_t character);

@@ -3,66 +3,14 @@
 #include "workbook/sheet_text.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
+#include "messages/list_text.h"
+
 namespace pricetrack::workbook {
 namespace {
-
-// Unicode code points of the Windows-1251 bytes 0x80 to 0xFF (0x98 is unassigned).
-constexpr std::array<char16_t, 128> cp1251_upper_half = {
-    0x0402, 0x0403, 0x201a, 0x0453, 0x201e, 0x2026, 0x2020, 0x2021,  //
-    0x20ac, 0x2030, 0x0409, 0x2039, 0x040a, 0x040c, 0x040b, 0x040f,  //
-    0x0452, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2013, 0x2014,  //
-    0x0000, 0x2122, 0x0459, 0x203a, 0x045a, 0x045c, 0x045b, 0x045f,  //
-    0x00a0, 0x040e, 0x045e, 0x0408, 0x00a4, 0x0490, 0x00a6, 0x00a7,  //
-    0x0401, 0x00a9, 0x0404, 0x00ab, 0x00ac, 0x00ad, 0x00ae, 0x0407,  //
-    0x00b0, 0x00b1, 0x0406, 0x0456, 0x0491, 0x00b5, 0x00b6, 0x00b7,  //
-    0x0451, 0x2116, 0x0454, 0x00bb, 0x0458, 0x0405, 0x0455, 0x0457,  //
-};
-
-// The Windows-1251 byte of a code point above ASCII, or 0 when the set lacks it.
-unsigned char cp1251_byte(char32_t code_point) {
-  if (code_point >= 0x0410 && code_point <= 0x044f) return static_cast<unsigned char>(0xC0 + (code_point - 0x0410));
-  for (std::size_t i = 0; i < 64; ++i) {
-    if (cp1251_upper_half[i] == code_point && code_point != 0) return static_cast<unsigned char>(0x80 + i);
-  }
-  return 0;
-}
-
-// Decodes the UTF-8 sequence at `text[at]`; false when it is not valid (overlong forms,
-// surrogates and code points beyond U+10FFFF included).
-bool next_code_point(std::string_view text, std::size_t& at, char32_t& code_point) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  std::size_t length = 0;
-  char32_t value = 0;
-  char32_t smallest = 0;
-  if (lead < 0x80) {
-    code_point = lead;
-    ++at;
-    return true;
-  } else if ((lead & 0xE0) == 0xC0) {
-    length = 2, value = lead & 0x1F, smallest = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, value = lead & 0x0F, smallest = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, value = lead & 0x07, smallest = 0x10000;
-  } else {
-    return false;
-  }
-  if (text.size() - at < length) return false;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[at + i]);
-    if ((next & 0xC0) != 0x80) return false;
-    value = (value << 6) | (next & 0x3F);
-  }
-  if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
-  code_point = value;
-  at += length;
-  return true;
-}
 
 // No character is written in more bytes than it is read from, so the text is converted in
 // place behind `out`'s end and cut to what was written, without a call per byte.
@@ -92,7 +40,7 @@ bool append_converted(std::string_view utf8, NamesCharset charset, std::string& 
     }
     const std::size_t start = at;
     char32_t code_point = 0;
-    if (!next_code_point(utf8, at, code_point)) {
+    if (!next_utf8_character(utf8, at, code_point)) {
       converted = false;
       break;
     }
@@ -101,7 +49,7 @@ bool append_converted(std::string_view utf8, NamesCharset charset, std::string& 
       written += at - start;
       continue;
     }
-    const unsigned char byte = cp1251_byte(code_point);
+    const unsigned char byte = cp1251_byte_of(code_point);
     if (byte == 0) {
       converted = false;
       break;
@@ -216,7 +164,7 @@ bool append_replacing_unmappable(SheetTextWriter& writer, const CellValue& cell)
   while (at < text.size()) {
     const std::size_t start = at;
     char32_t code_point = 0;
-    if (!next_code_point(text, at, code_point)) {
+    if (!next_utf8_character(text, at, code_point)) {
       writer.cell_bytes.push_back('?');
       at = start + 1;
     } else if (!append_converted(text.substr(start, at - start), writer.charset, writer.cell_bytes)) {
@@ -302,8 +250,8 @@ bool check_cell_text(std::string_view utf8, NamesCharset charset) {
       continue;
     }
     char32_t code_point = 0;
-    if (!next_code_point(utf8, at, code_point)) return false;
-    if (code_point >= 0x80 && charset == NamesCharset::cp1251 && cp1251_byte(code_point) == 0) return false;
+    if (!next_utf8_character(utf8, at, code_point)) return false;
+    if (code_point >= 0x80 && charset == NamesCharset::cp1251 && cp1251_byte_of(code_point) == 0) return false;
   }
   return true;
 }

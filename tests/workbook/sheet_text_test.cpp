@@ -181,6 +181,7 @@ TEST(SheetText, TextInTheNamesCharset) {
       {"check ✓", false, true},   {"日本", false, true},      {"\xC0\x80", false, false},
       {"\xED\xA0\x80", false, false}, {"\xFF", false, false}, {"abc\xD0", false, false},
       {"\xF4\x90\x80\x80", false, false},
+      {"\xEF\xBF\xBD", false, true},  // U+FFFD: the byte 0x98 that the set leaves unassigned is not it
   };
   for (const auto& c : cases) {
     EXPECT_EQ(cell_text({0, CellKind::text, c.text, 0}, NamesCharset::cp1251) != "<unmappable>", c.in_cp1251) << c.text;
