@@ -9,100 +9,16 @@
 #include <string>
 #include <string_view>
 
+#include "support/xml_event_log.h"
 #include "workbook/xml_reader.h"
 
 namespace {
 
 using namespace pricetrack::workbook;
 
-struct Source {
-  std::string_view bytes;
-  std::size_t at = 0;
-  std::size_t piece = 0;
-};
-
-long long fill(void* context, char* buffer, std::size_t size) {
-  auto& source = *static_cast<Source*>(context);
-  const std::size_t count = std::min({size, source.piece, source.bytes.size() - source.at});
-  source.bytes.copy(buffer, count, source.at);
-  source.at += count;
-  return static_cast<long long>(count);
-}
-
-struct Reading {
-  XmlStatus status = XmlStatus::ok;
-  std::string log;
-  std::size_t taken = 0;  // cells or strings the fast path took
-};
-
-enum class Taking { nothing, cells, shared_strings };
-
-void log_line(std::string& log, char kind, std::string_view name, std::string_view value = {}) {
-  log.push_back(kind);
-  log.append(name);
-  if (kind == 'A') log.push_back('=');
-  log.append(value);
-  log.push_back('\n');
-}
-
-// The events as the log tells them, a taken cell or string as the events its bytes make; texts
-// of one run joined, since the plain reader may cut a text where a block ends.
-Reading read_document(std::string_view bytes, std::size_t piece, Taking taking) {
-  Source source{bytes, 0, piece};
-  XmlReader reader;
-  start_xml_reader(reader, pricetrack::BlockProducer{fill, &source});
-  Reading reading;
-  std::string text;
-  auto flush = [&]() {
-    if (!text.empty()) log_line(reading.log, 'T', text);
-    text.clear();
-  };
-  XmlSimpleCell cell;
-  std::string_view string_text;
-  for (;;) {
-    const std::uint32_t depth = reader.depth - (reader.event == XmlEvent::end ? 1 : 0);
-    const bool may_take = reader.event != XmlEvent::finished;
-    if (taking == Taking::shared_strings && may_take && take_simple_shared_string(reader, depth, string_text)) {
-      ++reading.taken;
-      flush();
-      reading.log += "Ssi\nSt\n";
-      // The text follows "<t>" or the attribute's closing quote.
-      if (string_text.data()[-2] != 't') log_line(reading.log, 'A', "space", "preserve");
-      if (!string_text.empty()) log_line(reading.log, 'T', string_text);
-      reading.log += "Et\nEsi\n";
-      continue;
-    }
-    if (taking == Taking::cells && may_take && take_simple_cell(reader, depth, cell)) {
-      ++reading.taken;
-      flush();
-      reading.log += "Sc\n";
-      for (std::size_t i = 0; i < cell.attribute_count; ++i) {
-        log_line(reading.log, 'A', cell.attributes[i].name, cell.attributes[i].value);
-      }
-      reading.log += "Sv\n";
-      if (!cell.value.empty()) log_line(reading.log, 'T', cell.value);
-      reading.log += "Ev\nEc\n";
-      continue;
-    }
-    reading.status = next_xml_event(reader);
-    if (reading.status != XmlStatus::ok) break;
-    if (reader.event == XmlEvent::text) {
-      text.append(reader.text);
-      continue;
-    }
-    flush();
-    if (reader.event == XmlEvent::finished) break;
-    if (reader.event == XmlEvent::start) {
-      log_line(reading.log, 'S', reader.name);
-      for (const XmlAttribute& attribute : reader.attributes) {
-        log_line(reading.log, 'A', attribute.name, attribute.value);
-      }
-    } else {
-      log_line(reading.log, 'E', reader.name);
-    }
-  }
-  return reading;
-}
+using testing_support::read_xml_event_log;
+using testing_support::XmlEventLog;
+using Taking = testing_support::XmlTaking;
 
 // A sheet whose cells come in the shapes writers use, the simple one most often.
 std::string generated_sheet(std::mt19937& random, int rows) {
@@ -140,8 +56,8 @@ std::string generated_sheet(std::mt19937& random, int rows) {
 
 void expect_same_reading(const std::string& xml, const char* what, Taking kind = Taking::cells) {
   for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, xml.size() + 1}) {
-    const Reading plain = read_document(xml, piece, Taking::nothing);
-    const Reading taking = read_document(xml, piece, kind);
+    const XmlEventLog plain = read_xml_event_log(xml, piece, Taking::nothing);
+    const XmlEventLog taking = read_xml_event_log(xml, piece, kind);
     ASSERT_EQ(plain.status, taking.status) << what << ", pieces of " << piece;
     ASSERT_EQ(plain.log, taking.log) << what << ", pieces of " << piece;
   }
@@ -170,7 +86,7 @@ TEST(XmlSimpleCellTest, GeneratedSheetsReadAsTheirEvents) {
   // The common shape is what the fast path is for: it must take it.
   std::mt19937 again(23);
   const std::string xml = generated_sheet(again, 200);
-  EXPECT_GT(read_document(xml, xml.size() + 1, Taking::cells).taken, 200u);
+  EXPECT_GT(read_xml_event_log(xml, xml.size() + 1, Taking::cells).taken, 200u);
 }
 
 TEST(XmlSimpleCellTest, DamagedSheetsReadAsTheirEvents) {
@@ -228,7 +144,7 @@ TEST(XmlSimpleSharedStringTest, GeneratedTablesReadAsTheirEvents) {
   }
   std::mt19937 again(29);
   const std::string xml = generated_shared_strings(again, 300);
-  EXPECT_GT(read_document(xml, xml.size() + 1, Taking::shared_strings).taken, 200u);
+  EXPECT_GT(read_xml_event_log(xml, xml.size() + 1, Taking::shared_strings).taken, 200u);
 }
 
 TEST(XmlSimpleSharedStringTest, DamagedTablesReadAsTheirEvents) {
@@ -261,7 +177,7 @@ TEST(XmlSimpleCellTest, NestingAtTheCapIsRefusedAsByTheEvents) {
   xml += "<c r=\"A1\"><v>1</v></c>";
   for (std::uint32_t i = 0; i + 1 < max_xml_depth; ++i) xml += "</row>";
   expect_same_reading(xml, "deep");
-  EXPECT_NE(read_document(xml, xml.size() + 1, Taking::nothing).status, XmlStatus::ok);
+  EXPECT_NE(read_xml_event_log(xml, xml.size() + 1, Taking::nothing).status, XmlStatus::ok);
 }
 
 }  // namespace
