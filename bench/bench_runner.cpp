@@ -29,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -145,6 +146,27 @@ void note(Row& row, const std::string& text) {
   row.notes += text;
 }
 
+// Runs `reference` and `tool` by turns, each after `clear`, until the runs or the time budget
+// are used up or the tool times out; a tool run that ends well must leave `written` in
+// `folder`, else the row says `missing`. True when the tool timed out.
+bool run_by_turns(const Options& options, Row& row, const RunRequest& reference, const RunRequest& tool,
+                  const std::function<void()>& clear, const std::string& folder, const char* written,
+                  const char* missing) {
+  double started = 0;
+  for (int round = 0; round < options.runs && started <= options.budget; ++round) {
+    clear();
+    RunResult r = bench::run_process(reference);
+    add_sample(row.ref, r);
+    clear();
+    RunResult t = bench::run_process(tool);
+    add_sample(row.tool, t);
+    started += r.seconds + t.seconds;
+    if (t.timed_out) return true;
+    if (bench::describe_failure(t).empty() && !output_written(folder, written)) note(row, missing);
+  }
+  return false;
+}
+
 // Runs a generator; false (with a message) when it fails.
 bool generate(const std::vector<std::string>& argv, const std::string& stats_path, double& seconds) {
   RunRequest request;
@@ -188,17 +210,9 @@ Row measure_price_list(const Options& options, const std::string& size, bool& ga
   tool.dir = scratch;
   tool.stderr_path = dir + "/stderr.txt";
   tool.timeout_seconds = options.timeout;
-  double started = 0;
-  for (int round = 0; round < options.runs && started <= options.budget; ++round) {
-    RunResult r = bench::run_process(ref);
-    add_sample(row.ref, r);
-    remove_outputs(scratch, "1.tdat");
-    RunResult t = bench::run_process(tool);
-    add_sample(row.tool, t);
-    started += r.seconds + t.seconds;
-    if (t.timed_out) gave_up = true;
-    if (t.timed_out) break;
-    if (bench::describe_failure(t).empty() && !output_written(scratch, "1.tdat")) note(row, "no count file written");
+  if (run_by_turns(options, row, ref, tool, [&] { remove_outputs(scratch, "1.tdat"); }, scratch, "1.tdat",
+                   "no count file written")) {
+    gave_up = true;
   }
   note(row, row.tool.failure);
   if (!options.keep) fs::remove_all(dir);
@@ -334,19 +348,12 @@ Row measure_report(const Options& options, long names, long periods) {
   report.stderr_path = dir + "/stderr.txt";
   report.timeout_seconds = options.timeout;
   bench::run_process(cat);
-  double started = 0;
-  for (int round = 0; round < options.runs && started <= options.budget; ++round) {
-    RunResult r = bench::run_process(cat);
-    add_sample(row.ref, r);
+  const auto remove_report = [&] {
     std::error_code ignored;
     fs::remove(fs::path(dir) / "1.html", ignored);
     fs::remove(fs::path(dir) / "1.xlsx", ignored);
-    RunResult t = bench::run_process(report);
-    add_sample(row.tool, t);
-    started += r.seconds + t.seconds;
-    if (t.timed_out) break;
-    if (bench::describe_failure(t).empty() && !output_written(dir, "1.html")) note(row, "no page written");
-  }
+  };
+  run_by_turns(options, row, cat, report, remove_report, dir, "1.html", "no page written");
   note(row, row.tool.failure);
   std::error_code ignored;
   const auto page_bytes = fs::file_size(fs::path(dir) / "1.html", ignored);
@@ -385,17 +392,8 @@ Row measure_workbook(const Options& options, long items) {
   tool.dir = scratch;
   tool.stderr_path = dir + "/stderr.txt";
   tool.timeout_seconds = options.timeout;
-  double started = 0;
-  for (int round = 0; round < options.runs && started <= options.budget; ++round) {
-    RunResult r = bench::run_process(ref);
-    add_sample(row.ref, r);
-    remove_outputs(scratch, "1.tdat");
-    RunResult t = bench::run_process(tool);
-    add_sample(row.tool, t);
-    started += r.seconds + t.seconds;
-    if (t.timed_out) break;
-    if (bench::describe_failure(t).empty() && !output_written(scratch, "1.tdat")) note(row, "no count file written");
-  }
+  run_by_turns(options, row, ref, tool, [&] { remove_outputs(scratch, "1.tdat"); }, scratch, "1.tdat",
+               "no count file written");
   note(row, row.tool.failure);
   if (!options.keep) fs::remove_all(dir);
   return row;
@@ -621,18 +619,8 @@ Row measure_xls(const Options& options) {
   RunRequest xls = xlsx;
   xls.argv = {options.tool, "-o", dir + "/price.xls"};
   xls.stderr_path = dir + "/stderr.txt";
-  double started = 0;
-  for (int round = 0; round < options.runs && started <= options.budget; ++round) {
-    remove_outputs(scratch, "1.tdat");
-    RunResult r = bench::run_process(xlsx);
-    add_sample(row.ref, r);
-    remove_outputs(scratch, "1.tdat");
-    RunResult t = bench::run_process(xls);
-    add_sample(row.tool, t);
-    started += r.seconds + t.seconds;
-    if (t.timed_out) break;
-    if (bench::describe_failure(t).empty() && !output_written(scratch, "1.tdat")) note(row, "no count file written");
-  }
+  run_by_turns(options, row, xlsx, xls, [&] { remove_outputs(scratch, "1.tdat"); }, scratch, "1.tdat",
+               "no count file written");
   note(row, row.tool.failure);
   note(row, row.ref.failure);
   if (!options.keep) fs::remove_all(dir);
