@@ -35,7 +35,11 @@ import xml.parsers.expat
 import zipfile
 import zlib
 
-import xls_fixtures
+HERE = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+sys.path.insert(0, str(HERE.parent / "spreadsheet"))
+import xls_fixtures  # noqa: E402
+from spreadsheet_test import Check, cp866  # noqa: E402
 
 ENVIRONMENT = {name: value for name, value in os.environ.items()
                if not name.startswith("LC_") and name not in (
@@ -43,25 +47,6 @@ ENVIRONMENT = {name: value for name, value in os.environ.items()
 
 # The README's command for a CSV export, its character set (34) replaced where asked.
 EXPORT_FILTER = "Text - txt - csv (StarCalc):59,34,{charset},1,,0,false,true,false"
-
-
-def cp866(text):
-    return text.encode("cp866")
-
-
-class Check:
-    def __init__(self):
-        self.failures = []
-
-    def equal(self, what, got, expected):
-        if got != expected:
-            self.failures.append(f"{what}:\n  got      {got!r}\n  expected {expected!r}")
-
-    def report(self, case):
-        for failure in self.failures:
-            print(failure, file=sys.stderr)
-        print(f"{case}: {'failed' if self.failures else 'passed'}")
-        return 1 if self.failures else 0
 
 
 class Setting:
