@@ -1,14 +1,12 @@
 #include "workbook/workbook.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "workbook/workbook_parts.h"
 
 namespace pricetrack::workbook {
 namespace {
 
-constexpr unsigned char compound_file_signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
 bool ends_with_ignoring_case(std::string_view text, std::string_view ending) {
   if (text.size() < ending.size()) return false;
@@ -90,10 +88,11 @@ WorkbookFormat decide_price_file_format(const std::string& path, fs::File& file,
   if (fs::seek_file(file, 0) != 0) return workbook.format = WorkbookFormat::text;
   unsigned char start[8] = {};
   const std::size_t got = read_bytes_at(file, 0, start, sizeof start);
+  const std::string_view head(reinterpret_cast<const char*>(start), got);
   WorkbookFormat format = WorkbookFormat::text;
-  if (got == 8 && std::memcmp(start, compound_file_signature, 8) == 0) {
+  if (has_compound_signature(head)) {
     format = compound_file_format(path, workbook);
-  } else if (is_bare_old_workbook(std::string_view(reinterpret_cast<const char*>(start), got))) {
+  } else if (is_bare_old_workbook(head)) {
     format = WorkbookFormat::xls;
     workbook.xls_bare_old = true;
   } else if (got >= 4 && start[0] == 'P' && start[1] == 'K' &&

@@ -542,6 +542,5 @@ XmlStatus skip_xml_element(XmlReader& reader) {
   }
 }
 
-bool decode_xml_text(std::string_view raw, std::string& out) { return decode_into(raw, false, out); }
 
 }  // namespace pricetrack::workbook

@@ -102,8 +102,4 @@ bool take_simple_cell(XmlReader& reader, std::uint32_t parent_depth, XmlSimpleCe
 // next call. Otherwise false, and nothing has changed; the plain events read the string.
 bool take_simple_shared_string(XmlReader& reader, std::uint32_t parent_depth, std::string_view& text);
 
-// Decodes the entities and character references of `raw` into `out` (appending); false when
-// one is unknown or names no character.
-bool decode_xml_text(std::string_view raw, std::string& out);
-
 }  // namespace pricetrack::workbook

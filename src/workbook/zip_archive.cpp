@@ -326,24 +326,4 @@ long long fill_from_zip_entry(void* context, char* buffer, std::size_t size) {
   return read_zip_entry(*static_cast<ZipEntryReader*>(context), buffer, size);
 }
 
-ZipStatus read_whole_zip_entry(ZipArchive& archive, const ZipEntry& entry, std::size_t limit,
-                               std::string& bytes) {
-  if (entry.size > limit) return ZipStatus::too_large;
-  ZipEntryReader reader;
-  if (ZipStatus status = start_zip_entry(archive, entry, reader); status != ZipStatus::ok) return status;
-  bytes.assign(static_cast<std::size_t>(entry.size), '\0');
-  std::size_t filled = 0;
-  char probe = 0;
-  for (;;) {
-    // Once the promised bytes are in, one more read must find the end and check the sum.
-    const bool full = filled == bytes.size();
-    const long long count = full ? read_zip_entry(reader, &probe, 1)
-                                 : read_zip_entry(reader, bytes.data() + filled, bytes.size() - filled);
-    if (count < 0) return reader.status;
-    if (count == 0) return full ? ZipStatus::ok : ZipStatus::broken;
-    if (full) return ZipStatus::broken;
-    filled += static_cast<std::size_t>(count);
-  }
-}
-
 }  // namespace pricetrack::workbook

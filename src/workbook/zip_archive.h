@@ -79,8 +79,4 @@ long long read_zip_entry(ZipEntryReader& reader, char* buffer, std::size_t size)
 // The same as a block producer's fill function, `context` being a ZipEntryReader.
 long long fill_from_zip_entry(void* context, char* buffer, std::size_t size);
 
-// The whole entry, for the small parts of a workbook (at most `limit` bytes, else too_large).
-ZipStatus read_whole_zip_entry(ZipArchive& archive, const ZipEntry& entry, std::size_t limit,
-                               std::string& bytes);
-
 }  // namespace pricetrack::workbook
