@@ -4,7 +4,6 @@
 #include "create_result/create_result.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <span>
 #include <new>
 
@@ -72,15 +71,12 @@ void write_records(const MergeTable& table, OutputOrder& order, OutputFile& outp
 
 // The run's line in the run log: the file written and every file read, as they opened.
 void log_merge_run(const MergeTable& table, const FileChain& chain, const std::string& written) {
-  std::vector<std::string> inputs;
-  try {
-    for (const ChainedInput& input : chain) inputs.push_back(run_log::name_as_utf8(input.path));
-  } catch (const std::bad_alloc&) {
-    // Not an edge: the run's files are complete and recorded by now, and a log that cannot be
-    // written gets its one warning and changes neither the exit code nor files.dat.
-    return run_log::warn_not_logged(ENOMEM);
-  }
-  run_log::log_run(table.kind == MergeKind::average ? "-a" : "-c", written, std::move(inputs));
+  run_log::log_run([&](run_log::RunEntry& entry) {
+    const std::string_view command = table.kind == MergeKind::average ? "-a" : "-c";
+    entry.command = command;
+    entry.written = written;
+    for (const ChainedInput& input : chain) entry.inputs.push_back(run_log::name_as_utf8(input.path));
+  });
 }
 
 // Everything the output needs from memory is had before the system file is touched.

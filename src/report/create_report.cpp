@@ -4,7 +4,6 @@
 // is not one of its pages is replaced only after a clear yes.
 #include "report/create_report.h"
 
-#include <cerrno>
 #include <new>
 #include <span>
 #include <string>
@@ -111,15 +110,11 @@ ExitCode write_report_file(const std::string& content, const std::string& name, 
 void log_report_run(const std::string& table_name, const std::string& page_name) {
   fs::File lock;
   hold_lock_if_present(lock);
-  std::vector<std::string> inputs;
-  try {
-    inputs.push_back(table_name);
-  } catch (const std::bad_alloc&) {
-    // Not an edge: both files are in place by now, and a log that cannot be written gets its
-    // one warning and changes nothing else.
-    return run_log::warn_not_logged(ENOMEM);
-  }
-  run_log::log_run("--report", page_name, std::move(inputs));
+  run_log::log_run([&](run_log::RunEntry& entry) {
+    entry.command = "--report";
+    entry.written = page_name;
+    entry.inputs.push_back(table_name);
+  });
 }
 
 // The table as a workbook N.xlsx beside the page, written the same way, and the run's line in the

@@ -114,20 +114,18 @@ std::string name_as_utf8(std::string_view name) {
   return converted.names.empty() ? std::string() : std::string(converted.names.front());
 }
 
-void warn_not_logged(int error) { console::report(msg::run_log_failed, {log_name}, error); }
-
-void append_entry(RunEntry entry) {
+void log_run_filled_by(void* fill, void (*call_fill)(void* fill, RunEntry& entry)) {
   int error = 0;
   try {
+    RunEntry entry;
+    call_fill(fill, entry);
     entry.time = current_time();
     error = write_line(format_entry(entry));
   } catch (const std::bad_alloc&) {
-    // Not an edge: the log is written after the run's files are complete and recorded, and a
-    // log that cannot be written gets one warning and changes neither the exit code nor
-    // files.dat. The same holds for the entries' making below.
+    // Not an edge: see log_run.
     error = ENOMEM;
   }
-  if (error != 0) warn_not_logged(error);
+  if (error != 0) console::report(msg::run_log_failed, {log_name}, error);
 }
 
 ListDating date_of_list(ListDate header_date, std::string_view list_name, fs::File& list) {
@@ -140,31 +138,15 @@ ListDating date_of_list(ListDate header_date, std::string_view list_name, fs::Fi
   return {changed, changed.known() ? date_from_modification : std::string_view()};
 }
 
-void log_run(std::string_view command, std::string_view written, std::vector<std::string> inputs) {
-  RunEntry entry;
-  try {
-    entry.command = std::string(command);
-    entry.written = std::string(written);
-  } catch (const std::bad_alloc&) {
-    return warn_not_logged(ENOMEM);  // not an edge: see append_entry
-  }
-  entry.inputs = std::move(inputs);
-  append_entry(std::move(entry));
-}
-
 void log_price_list_run(std::string_view list_name, std::string_view count_file,
                         const ListDating& dating) {
-  RunEntry entry;
-  try {
+  log_run([&](RunEntry& entry) {
     entry.command = "-o";
     entry.written = std::string(count_file);
     entry.inputs.push_back(name_as_utf8(list_name));
     entry.list_date = iso_date(dating.date);
     entry.date_source = std::string(dating.source);
-  } catch (const std::bad_alloc&) {
-    return warn_not_logged(ENOMEM);  // not an edge: see append_entry
-  }
-  append_entry(std::move(entry));
+  });
 }
 
 const RunEntry* maker_of(const std::vector<RunEntry>& entries, std::size_t before,

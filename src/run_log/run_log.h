@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
 #include <string_view>
 #include <vector>
 
@@ -59,13 +60,23 @@ std::string count_file_origin(std::string_view log, std::string_view count_file)
 // report reads names in. Throws std::bad_alloc.
 std::string name_as_utf8(std::string_view name);
 
-// Appends the entry, its time set to now, to the log, which is created when missing. The
-// caller holds the lock of files.dat. A log that cannot be written gets one warning on standard
-// error and changes nothing else: the run's files are complete by then.
-void append_entry(RunEntry entry);
+// Adds the line of a run whose entry `fill(entry)` makes (-a, -c, --report; -o through
+// log_price_list_run), its time set to now; the caller holds the lock of files.dat, and the log
+// is created when missing. Not an edge although it catches: the log is written once the run's
+// files are complete and recorded in files.dat, so a line that cannot be made or written, for
+// want of memory too, gets one warning on standard error and changes neither the exit code nor
+// files.dat.
+template <typename Fill>
+void log_run(Fill&& fill);
 
-// The one warning of a run that could not add its line to the log.
-void warn_not_logged(int error);
+// What log_run does, with `fill` reached through `call_fill`: the one body of every kind of line.
+void log_run_filled_by(void* fill, void (*call_fill)(void* fill, RunEntry& entry));
+
+template <typename Fill>
+void log_run(Fill&& fill) {
+  using FillType = std::remove_reference_t<Fill>;
+  log_run_filled_by(&fill, [](void* context, RunEntry& entry) { (*static_cast<FillType*>(context))(entry); });
+}
 
 // The date of a price list and where it was found: in its header lines, else in its name, else
 // the day the file was last changed.
@@ -76,11 +87,7 @@ struct ListDating {
 // Throws std::bad_alloc: a date lost for want of memory would give the log another source.
 ListDating date_of_list(ListDate header_date, std::string_view list_name, fs::File& list);
 
-// The entry of a run that wrote `written` from the files `inputs` (-a, -c, --report), appended
-// as `append_entry` does.
-void log_run(std::string_view command, std::string_view written, std::vector<std::string> inputs);
-
-// The entry of a price-list run that wrote `count_file`, appended as `append_entry` does.
+// The line of a price-list run that wrote `count_file`, added as `log_run` adds it.
 void log_price_list_run(std::string_view list_name, std::string_view count_file,
                         const ListDating& dating);
 
