@@ -22,7 +22,12 @@ unset DISPLAY WAYLAND_DISPLAY
 wineserver=$(dirname "$wine")/wineserver
 stop_wine() { "$wineserver" -k >/dev/null 2>&1; "$wineserver" -w >/dev/null 2>&1; rm -rf "$folder"; }
 trap stop_wine EXIT
-"$wine" wineboot --init >/dev/null 2>&1 || { echo "wineboot failed"; exit 1; }
+# Wine's first start in a fresh prefix fails now and then on a busy machine: once more, then
+# what it said.
+if ! "$wine" wineboot --init >"$folder/wineboot.log" 2>&1; then
+  "$wineserver" -k >/dev/null 2>&1; "$wineserver" -w >/dev/null 2>&1
+  "$wine" wineboot --init >"$folder/wineboot.log" 2>&1 || { echo "wineboot failed:"; cat "$folder/wineboot.log"; exit 1; }
+fi
 
 passed=0
 failed=0
